@@ -1,0 +1,48 @@
+// Numbered errors of the console services and the signal that ends the program.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace manual::console {
+
+// A 16-bit number naming an error condition; 0 means none.
+using ErrorNumber = int16_t;
+
+namespace err {
+constexpr ErrorNumber kBadArgument = 5;
+constexpr ErrorNumber kOutOfMemory = 7;
+constexpr ErrorNumber kOutOfStringSpace = 14;
+constexpr ErrorNumber kDeviceTimeout = 24;
+constexpr ErrorNumber kDeviceFault = 25;
+constexpr ErrorNumber kOutOfPaper = 27;
+constexpr ErrorNumber kBadFileNameOrNumber = 52;
+constexpr ErrorNumber kFileNotFound = 53;
+constexpr ErrorNumber kFileAlreadyOpen = 55;
+constexpr ErrorNumber kDeviceIoError = 57;
+constexpr ErrorNumber kInputPastEnd = 62;
+constexpr ErrorNumber kTooManyFiles = 67;
+constexpr ErrorNumber kDeviceUnavailable = 68;
+constexpr ErrorNumber kPermissionDenied = 70;
+constexpr ErrorNumber kDiskNotReady = 71;
+constexpr ErrorNumber kDiskMediaError = 72;
+constexpr ErrorNumber kPathFileAccessError = 75;
+constexpr ErrorNumber kPathNotFound = 76;
+}  // namespace err
+
+// Raised by a failing console, printer, file-channel or string service.
+class ServiceError : public std::runtime_error {
+ public:
+  explicit ServiceError(ErrorNumber n)
+      : std::runtime_error("service error " + std::to_string(n)), number(n) {}
+  ErrorNumber number;
+};
+
+// Thrown by EndProgram; caught where the program was started, so that ending the program never
+// ends the process that runs it.
+struct ProgramEnd {
+  int status = 0;
+};
+
+}  // namespace manual::console

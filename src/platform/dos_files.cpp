@@ -1,0 +1,188 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace manual::platform {
+
+namespace {
+
+constexpr int kNone = -1;
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::vector<DosErrnoMapping>& DosErrnoTable() {
+  static const std::vector<DosErrnoMapping> table = {
+      {ENOENT, dos::kFileNotFound, dos::kFileNotFound, kNone},
+      {ENOTDIR, dos::kPathNotFound, dos::kPathNotFound, kNone},
+      {ENAMETOOLONG, dos::kPathNotFound, dos::kPathNotFound, kNone},
+      {ELOOP, dos::kPathNotFound, dos::kPathNotFound, kNone},
+      {EMFILE, dos::kTooManyOpenFiles, dos::kTooManyOpenFiles, kNone},
+      {ENFILE, dos::kTooManyOpenFiles, dos::kTooManyOpenFiles, kNone},
+      {EACCES, dos::kAccessDenied, dos::kAccessDenied, kNone},
+      {EPERM, dos::kAccessDenied, dos::kAccessDenied, kNone},
+      {EISDIR, dos::kAccessDenied, dos::kAccessDenied, kNone},
+      {ETXTBSY, dos::kAccessDenied, dos::kSharingViolation, kNone},
+      {EBUSY, dos::kAccessDenied, dos::kSharingViolation, kNone},
+      {EAGAIN, dos::kAccessDenied, dos::kLockViolation, kNone},
+      {EBADF, dos::kInvalidHandle, dos::kInvalidHandle, kNone},
+      {ENOMEM, dos::kNotEnoughMemory, dos::kNotEnoughMemory, kNone},
+      {EINVAL, dos::kInvalidFunction, dos::kInvalidFunction, kNone},
+      {EROFS, 0, 19 + critical::kWriteProtected, critical::kWriteProtected},
+      {ENXIO, 0, 19 + critical::kUnknownUnit, critical::kUnknownUnit},
+      {ENODEV, 0, 19 + critical::kUnknownUnit, critical::kUnknownUnit},
+      {ENOMEDIUM, 0, 19 + critical::kDriveNotReady, critical::kDriveNotReady},
+      {EMEDIUMTYPE, 0, 19 + critical::kUnknownMedia, critical::kUnknownMedia},
+      {ESPIPE, 0, 19 + critical::kSeekError, critical::kSeekError},
+      {EIO, 0, 19 + critical::kReadFault, critical::kReadFault},
+  };
+  return table;
+}
+
+DosErrnoMapping MapErrno(int posixErrno) {
+  for (const auto& m : DosErrnoTable())
+    if (m.posixErrno == posixErrno) return m;
+  return {posixErrno, 0, 19 + critical::kGeneralFailure, critical::kGeneralFailure};
+}
+
+std::string ResolveName(std::string_view name) {
+  std::string path(name.substr(0, std::min(name.size(), name.find('\0'))));
+  if (path.empty()) return path;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) return path;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return path;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return path;
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    std::string_view entry(e->d_name);
+    // Several names can differ only in case; take the first in byte order so the choice is stable.
+    if (SameIgnoringCase(entry, base) && (best.empty() || entry < best)) best = entry;
+  }
+  closedir(d);
+  if (best.empty()) return path;
+  if (slash == std::string::npos) return best;
+  return path.substr(0, slash + 1) + best;
+}
+
+DosFiles::DosFiles() : fds_(kMaxHandles, -1) {}
+
+DosFiles::~DosFiles() { CloseAll(); }
+
+void DosFiles::CloseAll() {
+  for (int& fd : fds_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+int DosFiles::OpenCount() const {
+  return static_cast<int>(std::count_if(fds_.begin(), fds_.end(), [](int fd) { return fd >= 0; }));
+}
+
+int DosFiles::Fd(uint16_t handle) const {
+  if (handle < 5 || handle >= fds_.size()) return -1;
+  return fds_[handle];
+}
+
+DosStatus DosFiles::Fail(int posixErrno) {
+  DosErrnoMapping m = MapErrno(posixErrno);
+  extendedError_ = m.extended;
+  DosStatus s;
+  s.error = m.error;
+  s.critical = m.critical;
+  return s;
+}
+
+DosStatus DosFiles::Open(std::string_view name, uint8_t /*access*/, uint16_t& handle) {
+  ++operations;
+  handle = 0;
+  std::string path = ResolveName(name);
+  if (path.empty()) return Fail(ENOENT);
+  auto slot = std::find(fds_.begin() + 5, fds_.end(), -1);
+  if (slot == fds_.end()) return Fail(EMFILE);
+  // Non-blocking so that a FIFO in the document's place cannot stall the open.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Fail(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return Fail(err);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    return Fail(EISDIR);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *slot = fd;
+  handle = static_cast<uint16_t>(slot - fds_.begin());
+  extendedError_ = 0;
+  return {};
+}
+
+DosStatus DosFiles::Close(uint16_t handle) {
+  ++operations;
+  int fd = Fd(handle);
+  if (fd < 0) return Fail(EBADF);
+  fds_[handle] = -1;
+  if (close(fd) != 0 && errno != EINTR) return Fail(errno);
+  return {};
+}
+
+DosStatus DosFiles::Read(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
+  ++operations;
+  got = 0;
+  int fd = Fd(handle);
+  if (fd < 0) return Fail(EBADF);
+  while (got < count) {
+    ssize_t n = read(fd, buffer + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    if (n == 0) break;
+    got = static_cast<uint16_t>(got + n);
+  }
+  return {};
+}
+
+DosStatus DosFiles::Seek(uint16_t handle, int32_t offset, int method, uint32_t& position) {
+  ++operations;
+  int fd = Fd(handle);
+  if (fd < 0) return Fail(EBADF);
+  off_t base = 0;
+  if (method == 1) {
+    base = lseek(fd, 0, SEEK_CUR);
+  } else if (method == 2) {
+    base = lseek(fd, 0, SEEK_END);
+  } else if (method != 0) {
+    return Fail(EINVAL);
+  }
+  if (base < 0) return Fail(errno);
+  // DOS keeps the pointer as a 32-bit unsigned number.
+  uint32_t target = static_cast<uint32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset));
+  if (lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) return Fail(errno);
+  position = target;
+  return {};
+}
+
+}  // namespace manual::platform

@@ -1,0 +1,99 @@
+// DOS-style file services (open, close, read, move the file pointer, version, extended error)
+// over POSIX. Failures come back as DOS error codes; failures that DOS would have reported through
+// its critical-error interrupt (a device that fails underneath the file system) come back as a
+// critical-error code instead, for the caller's guard to turn into its own numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace manual::platform {
+
+// DOS error codes used here.
+namespace dos {
+constexpr uint16_t kInvalidFunction = 1;
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kTooManyOpenFiles = 4;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kNotEnoughMemory = 8;
+constexpr uint16_t kSharingViolation = 32;  // extended error only
+constexpr uint16_t kLockViolation = 33;     // extended error only
+}  // namespace dos
+
+// Critical-error codes (the low byte DOS hands to the critical-error handler).
+namespace critical {
+constexpr int kWriteProtected = 0;
+constexpr int kUnknownUnit = 1;
+constexpr int kDriveNotReady = 2;
+constexpr int kSeekError = 6;
+constexpr int kUnknownMedia = 7;
+constexpr int kReadFault = 11;
+constexpr int kGeneralFailure = 12;
+}  // namespace critical
+
+struct DosStatus {
+  uint16_t error = 0;  // DOS error code; 0 when the call succeeded (or met a critical error)
+  int critical = -1;   // critical-error code when the call met one; -1 otherwise
+  bool ok() const { return error == 0 && critical < 0; }
+};
+
+// How one POSIX errno value reads in DOS terms: either an error code (with the extended error
+// code DOS would report for it) or a critical-error code.
+struct DosErrnoMapping {
+  int posixErrno;
+  uint16_t error;     // 0 when the failure is a critical error
+  uint16_t extended;  // extended error code (function 59h)
+  int critical;       // -1 unless a critical error
+};
+// The whole table, for documentation and tests.
+const std::vector<DosErrnoMapping>& DosErrnoTable();
+// The mapping for one errno; unknown values read as a general failure (critical).
+DosErrnoMapping MapErrno(int posixErrno);
+
+// Finds the file a program name refers to: the exact name when it exists, otherwise the entry of
+// the same directory whose name matches without regard to the case of A-Z/a-z. A name is cut at
+// its first NUL byte, as the DOS services see it.
+std::string ResolveName(std::string_view name);
+
+class DosFiles {
+ public:
+  DosFiles();
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  static constexpr int kMaxHandles = 20;  // handles 0-4 are the standard devices
+
+  // 3Dh: opens a file. The access code is accepted but a file is only ever opened for reading:
+  // the program never writes a file. Directories are refused with access denied.
+  DosStatus Open(std::string_view name, uint8_t access, uint16_t& handle);
+  // 3Eh: closes a handle. The standard devices (0-4) are not closed here; closing one is refused.
+  DosStatus Close(uint16_t handle);
+  // 3Fh: reads up to count bytes; got receives how many were read (0 at the end of the file).
+  DosStatus Read(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t& got);
+  // 42h: moves the file pointer. method 0 from the start, 1 from the current position, 2 from the
+  // end. Positions are 32-bit unsigned as on DOS: a negative result lies far past the end.
+  DosStatus Seek(uint16_t handle, int32_t offset, int method, uint32_t& position);
+  // 30h: major version.
+  uint8_t MajorVersion() const { return 5; }
+  // 59h: extended error code of the most recent failure.
+  uint16_t ExtendedError() const { return extendedError_; }
+
+  // Closes every open handle.
+  void CloseAll();
+  int OpenCount() const;
+  // Counts calls, so the machine can tell work from idling.
+  uint64_t operations = 0;
+
+ private:
+  DosStatus Fail(int posixErrno);
+  int Fd(uint16_t handle) const;
+  std::vector<int> fds_;  // index = handle, -1 when free
+  uint16_t extendedError_ = 0;
+};
+
+}  // namespace manual::platform

@@ -1,0 +1,44 @@
+#include "platform/headless.h"
+
+namespace manual::platform {
+
+PrinterCondition RecordingPrinter::Send(std::string_view bytes_in) {
+  for (char c : bytes_in) {
+    if (failLine_ > 0 && linesSent_ + 1 >= failLine_) {
+      PrinterCondition condition = failCondition_;
+      failLine_ = 0;
+      failCondition_ = PrinterCondition::kReady;
+      return condition;
+    }
+    if (c == '\n' && !bytes.empty() && bytes.back() == '\r') ++linesSent_;
+    bytes.push_back(c);
+  }
+  return PrinterCondition::kReady;
+}
+
+void RecordingPrinter::FailAtLine(int line, PrinterCondition condition) {
+  failLine_ = line;
+  failCondition_ = condition;
+}
+
+void HeadlessBackend::Text(std::string_view text) {
+  for (unsigned char c : text) script_.push_back(KeyEvent{c, 0});
+}
+
+void HeadlessBackend::Pump(Pc& pc, int waitMs) {
+  ++pumps;
+  bool idle = waitMs != 0;
+  if (idle) clock += waitMs > 0 ? waitMs / 1000.0 : 0.05;
+  if (!script_.empty() && std::holds_alternative<IdleMark>(script_.front()) && idle)
+    script_.pop_front();
+  if (!script_.empty() && std::holds_alternative<KeyEvent>(script_.front())) {
+    pc.keys.push_back(std::get<KeyEvent>(script_.front()));
+    script_.pop_front();
+    idleLooks_ = 0;
+    return;
+  }
+  if (idle && (waitMs < 0 || script_.empty()) && ++idleLooks_ > idleLimit) throw ScriptExhausted();
+  if (waitMs < 0 && script_.empty()) throw ScriptExhausted();
+}
+
+}  // namespace manual::platform

@@ -1,0 +1,76 @@
+// The headless machine used by tests: keys come from a script, the cells are read back directly,
+// tones and printer bytes are recorded.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace manual::platform {
+
+// Thrown when the program waits for a key that the script no longer has.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("key script exhausted while the program waits for a key") {}
+};
+
+struct ToneRecord {
+  int hz;
+  double ticks;
+  friend bool operator==(const ToneRecord&, const ToneRecord&) = default;
+};
+
+// A printer that records every byte it accepts, and can be told to report a condition once a
+// given number of line ends (CR LF) have gone out.
+class RecordingPrinter : public PrinterPort {
+ public:
+  PrinterCondition Send(std::string_view bytes) override;
+  PrinterCondition Status() override { return statusCondition; }
+  void EndPass() override { ++passes; }
+
+  // Fails the send that would start printed line `line` (1-based, counting every CR LF sent so
+  // far) with `condition`, once; afterwards the printer works again.
+  void FailAtLine(int line, PrinterCondition condition);
+  std::string bytes;
+  int passes = 0;
+  PrinterCondition statusCondition = PrinterCondition::kReady;
+
+ private:
+  int linesSent_ = 0;  // CR LF pairs accepted so far
+  int failLine_ = 0;
+  PrinterCondition failCondition_ = PrinterCondition::kReady;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  // Script steps. Keys are handed over one at a time, each when the program looks for a key.
+  void Key(uint8_t ch, uint8_t scan = 0) { script_.push_back(KeyEvent{ch, scan}); }
+  void Key(KeyEvent k) { script_.push_back(k); }
+  void Text(std::string_view text);
+  // Later keys are handed over only once the program has gone idle (nothing but polling).
+  void WaitIdle() { script_.push_back(IdleMark{}); }
+  bool ScriptDone() const { return script_.empty(); }
+
+  void Pump(Pc& pc, int waitMs) override;
+  void Tone(int hz, double ticks) override { tones.push_back({hz, ticks}); }
+  double Seconds() override { return clock; }
+  PrinterPort& Printer() override { return printer; }
+
+  std::vector<ToneRecord> tones;
+  RecordingPrinter printer;
+  double clock = 0;
+  int pumps = 0;
+  // Idle looks without a key before the program counts as stuck.
+  int idleLimit = 10000;
+
+ private:
+  struct IdleMark {};
+  std::deque<std::variant<KeyEvent, IdleMark>> script_;
+  int idleLooks_ = 0;
+};
+
+}  // namespace manual::platform

@@ -1,0 +1,57 @@
+#include "platform/pc.h"
+
+namespace manual::platform {
+
+Pc::Pc(Backend& backend) : backend_(backend) { cells.fill(0x0720); }
+
+void Pc::SetTextMode() {
+  cells.fill(0x0720);
+  cursorRow = 0;
+  cursorColumn = 0;
+  cursorStart = 6;
+  cursorEnd = 7;
+}
+
+uint8_t Pc::ReadPort(uint16_t port) {
+  ++statusPortReads;
+  if (port == 0x3DA) {
+    // A retrace interval shows up on every third reading.
+    return (++retracePhase_ % 3 == 0) ? 0x01 : 0x00;
+  }
+  if (port == 0x3BA) {
+    if (!adapter.monoStatusToggles) return 0x00;
+    return (++monoSyncPhase_ & 1) ? 0x80 : 0x00;
+  }
+  return 0xFF;
+}
+
+bool Pc::PollKey(KeyEvent& key) {
+  if (keys.empty()) {
+    uint64_t activity = activity_ + files.operations;
+    // Two empty polls in a row with no work between them: the program is only waiting, so let
+    // the backend block for input for a while instead of spinning.
+    int wait = activity == lastEmptyPollActivity_ ? kIdleWaitMs : 0;
+    backend_.Pump(*this, wait);
+    lastEmptyPollActivity_ = activity_ + files.operations;
+    if (keys.empty()) return false;
+  }
+  lastEmptyPollActivity_ = UINT64_MAX;
+  key = keys.front();
+  keys.pop_front();
+  return true;
+}
+
+KeyEvent Pc::ReadKey() {
+  while (keys.empty()) backend_.Pump(*this, -1);
+  lastEmptyPollActivity_ = UINT64_MAX;
+  KeyEvent key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+void Pc::Sound(int hz, double ticks) {
+  ++activity_;
+  backend_.Tone(hz, ticks);
+}
+
+}  // namespace manual::platform

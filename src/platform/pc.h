@@ -1,0 +1,120 @@
+// The emulated PC: the machine the program is written against.
+//
+// It holds what a PC of the program's day would hold: the text-mode cell memory, the hardware
+// cursor, the video adapter as the identification services describe it, the keyboard buffer, a
+// clock, DOS-style file services, a printer port and a speaker. Everything above this layer talks
+// only to this object; the real machine underneath (a terminal, POSIX, the print spooler) or the
+// headless machine of the tests is reached through a Backend.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "platform/printer_port.h"
+
+namespace manual::platform {
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+constexpr int kScreenCells = kScreenRows * kScreenColumns;
+
+// One key press as the BIOS keyboard reports it.
+struct KeyEvent {
+  uint8_t ch = 0;    // character code; 0 (or 224/240) for an extended key
+  uint8_t scan = 0;  // scan code
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+// The video adapter as the identification services and status ports present it. The defaults
+// describe a colour VGA, which is what the terminal backend answers as.
+struct VideoAdapter {
+  uint16_t crtControllerPort = 0x3D4;  // system data area; low byte B4h means monochrome
+  bool combinationSupported = true;    // video 1Ah answers 1Ah
+  uint8_t activeDisplayCode = 8;       // VGA with a colour analog display
+  bool egaAnswers = true;              // video 12h/10h answers
+  bool egaMonochrome = false;          // EGA information: monochrome mode
+  uint8_t egaSwitches = 9;             // EGA switch settings
+  bool monoStatusToggles = false;      // 3BAh bit 7 changes between readings (Hercules)
+  bool colorMode = true;               // the current video mode is a colour mode
+};
+
+class Pc;
+
+// The real (or headless) machine under the emulated PC.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Called whenever the program looks for a key. Shows the cells if they changed since the last
+  // time, then moves any typed keys into pc.keys. waitMs: 0 looks without waiting, a positive
+  // value waits at most that long for a key, -1 waits until a key arrives.
+  virtual void Pump(Pc& pc, int waitMs) = 0;
+  // Sounds a tone of hz hertz for ticks clock ticks (18.2 ticks a second).
+  virtual void Tone(int hz, double ticks) = 0;
+  // Seconds on a monotonic clock.
+  virtual double Seconds() = 0;
+  virtual PrinterPort& Printer() = 0;
+};
+
+class Pc {
+ public:
+  explicit Pc(Backend& backend);
+
+  // --- cell memory: 25 x 80 cells, character in the low byte, attribute in the high byte
+  std::array<uint16_t, kScreenCells> cells{};
+
+  // --- video services
+  int Columns() const { return kScreenColumns; }  // video 0Fh: columns of the current mode
+  int ActivePage() const { return 0; }            // video 0Fh: page on display
+  // Video 00h: sets 80 x 25 colour text (mode 3), clears the cells to light grey spaces, cursor home.
+  void SetTextMode();
+  // Cursor, 0-based as the video BIOS counts. A start line with bit 5 set hides the cursor.
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  uint8_t cursorStart = 6;
+  uint8_t cursorEnd = 7;
+  bool CursorVisible() const { return (cursorStart & 0x20) == 0; }
+  VideoAdapter adapter;
+  // Reads a display status port (3DAh: bit 0 is 1 during retrace; 3BAh: bit 7 is the vertical
+  // sync of a monochrome card). Every read is counted.
+  uint8_t ReadPort(uint16_t port);
+  uint64_t statusPortReads = 0;
+  void MaskInterrupts() { ++interruptMasks; }
+  void UnmaskInterrupts() {}
+  uint64_t interruptMasks = 0;
+
+  // --- keyboard buffer
+  std::deque<KeyEvent> keys;
+  // Takes the oldest key when one waits. Never blocks for a key; when the program keeps polling
+  // with nothing else going on, the backend waits briefly for input instead of letting the poll
+  // loop spin.
+  bool PollKey(KeyEvent& key);
+  // Waits until a key arrives and takes it.
+  KeyEvent ReadKey();
+  // Anything that counts as work (file or printer traffic, a tone) between two empty polls keeps
+  // the next poll from waiting.
+  void NoteActivity() { ++activity_; }
+
+  // --- clock, speaker, printer, files
+  double Seconds() { return backend_.Seconds(); }
+  void Sound(int hz, double ticks);
+  PrinterPort& Printer() { return backend_.Printer(); }
+  DosFiles files;
+
+  Backend& backend() { return backend_; }
+
+  // How long an idle poll may wait for input, in milliseconds.
+  static constexpr int kIdleWaitMs = 500;
+
+ private:
+  Backend& backend_;
+  uint64_t activity_ = 0;
+  uint64_t lastEmptyPollActivity_ = UINT64_MAX;
+  uint32_t retracePhase_ = 0;
+  uint32_t monoSyncPhase_ = 0;
+};
+
+}  // namespace manual::platform
