@@ -44,6 +44,7 @@ struct Console {
   bool pastEnd = false;
   std::array<Channel, kChannels + 1> channels;  // index 0 unused
   std::optional<platform::KeyEvent> lastKey;    // the key PollKey or ReadKey took last
+  int printerColumn = 0;                        // PrinterChannel: column of the printed line
 };
 
 // --- screen

@@ -1,0 +1,28 @@
+// Test helpers: temporary working directories and fixture files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace manual::testing {
+
+// A fresh temporary directory that is the current directory while this object lives.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // Writes a file (bytes exactly as given) into the directory.
+  void Write(const std::string& name, std::string_view bytes) const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Builds a text of lines joined with CR LF (each line, the last included, ends in CR LF).
+std::string CrLfLines(int count, const std::string& prefix = "Line ");
+
+}  // namespace manual::testing
