@@ -7,8 +7,7 @@ namespace {
 using platform::kScreenColumns;
 
 void StoreCell(Console& c, int row, int column, uint8_t ch, uint8_t attr) {
-  c.pc.cells[(row - 1) * kScreenColumns + (column - 1)] =
-      static_cast<uint16_t>(ch | (attr << 8));
+  c.pc.cells[(row - 1) * kScreenColumns + (column - 1)] = static_cast<uint16_t>(ch | (attr << 8));
 }
 
 // Scrolls rows 1 to 24 up one row; the new row 24 is blank in the current colours.
@@ -42,21 +41,33 @@ Channel& OpenChannel(Console& c, int channel) {
 ErrorNumber ChannelError(const platform::DosStatus& s) {
   if (s.critical >= 0) {
     switch (s.critical) {
-      case platform::critical::kWriteProtected: return err::kPermissionDenied;
-      case platform::critical::kUnknownUnit: return err::kDeviceUnavailable;
-      case platform::critical::kDriveNotReady: return err::kDiskNotReady;
-      case platform::critical::kUnknownMedia: return err::kDiskMediaError;
-      default: return err::kDeviceIoError;
+      case platform::critical::kWriteProtected:
+        return err::kPermissionDenied;
+      case platform::critical::kUnknownUnit:
+        return err::kDeviceUnavailable;
+      case platform::critical::kDriveNotReady:
+        return err::kDiskNotReady;
+      case platform::critical::kUnknownMedia:
+        return err::kDiskMediaError;
+      default:
+        return err::kDeviceIoError;
     }
   }
   switch (s.error) {
-    case platform::dos::kFileNotFound: return err::kFileNotFound;
-    case platform::dos::kPathNotFound: return err::kPathNotFound;
-    case platform::dos::kTooManyOpenFiles: return err::kTooManyFiles;
-    case platform::dos::kAccessDenied: return err::kPathFileAccessError;
-    case platform::dos::kInvalidHandle: return err::kBadFileNameOrNumber;
-    case platform::dos::kNotEnoughMemory: return err::kOutOfMemory;
-    default: return err::kDeviceIoError;
+    case platform::dos::kFileNotFound:
+      return err::kFileNotFound;
+    case platform::dos::kPathNotFound:
+      return err::kPathNotFound;
+    case platform::dos::kTooManyOpenFiles:
+      return err::kTooManyFiles;
+    case platform::dos::kAccessDenied:
+      return err::kPathFileAccessError;
+    case platform::dos::kInvalidHandle:
+      return err::kBadFileNameOrNumber;
+    case platform::dos::kNotEnoughMemory:
+      return err::kOutOfMemory;
+    default:
+      return err::kDeviceIoError;
   }
 }
 
@@ -83,7 +94,9 @@ bool ChannelAtEnd(Console& c, Channel& ch) {
 
 }  // namespace
 
-Console::~Console() { pc.files.CloseAll(); }
+Console::~Console() {
+  pc.files.CloseAll();
+}
 
 uint8_t CurrentAttr(const Console& c) {
   int attr = (c.foreground & 15) + 16 * (c.background & 7);
@@ -145,8 +158,12 @@ void PrintLine(Console& c, const Str& text) {
   LineBreak(c);
 }
 
-int CursorRow(const Console& c) { return c.pc.cursorRow + 1; }
-int CursorColumn(const Console& c) { return c.pc.cursorColumn + 1; }
+int CursorRow(const Console& c) {
+  return c.pc.cursorRow + 1;
+}
+int CursorColumn(const Console& c) {
+  return c.pc.cursorColumn + 1;
+}
 
 Str PollKey(Console& c) {
   platform::KeyEvent k;
@@ -207,7 +224,9 @@ Str ReadLine(Console& c, int channel) {
   return Str(line);
 }
 
-bool AtEnd(Console& c, int channel) { return ChannelAtEnd(c, OpenChannel(c, channel)); }
+bool AtEnd(Console& c, int channel) {
+  return ChannelAtEnd(c, OpenChannel(c, channel));
+}
 
 void CloseChannel(Console& c, int channel) {
   if (channel < 1 || channel > kChannels) return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -44,5 +45,29 @@ class ServiceError : public std::runtime_error {
 struct ProgramEnd {
   int status = 0;
 };
+
+// Runs a procedure's protected section under the procedure's own error handler.
+//
+// section(point) runs the section from one of its resume points. When a service raises an error
+// inside it, handler(error) decides: it returns the resume point to continue from (the handler
+// stays armed, so a later error enters it again) or nothing to leave the procedure. An error
+// raised while the handler itself runs is not taken by it again: it propagates to the caller's
+// handler.
+template <class Section, class Handler>
+void RunWithHandler(int startPoint, Section&& section, Handler&& handler) {
+  int point = startPoint;
+  for (;;) {
+    std::optional<ErrorNumber> error;
+    try {
+      section(point);
+      return;
+    } catch (const ServiceError& e) {
+      error = e.number;
+    }
+    std::optional<int> resume = handler(*error);
+    if (!resume) return;
+    point = *resume;
+  }
+}
 
 }  // namespace manual::console

@@ -18,10 +18,16 @@ void StringSpace::Charge(int64_t n) {
   used_ += n;
 }
 
-StringSpace* StringSpace::Active() { return activeSpace; }
+StringSpace* StringSpace::Active() {
+  return activeSpace;
+}
 
-StringSpace::Use::Use(StringSpace& space) : previous_(activeSpace) { activeSpace = &space; }
-StringSpace::Use::~Use() { activeSpace = previous_; }
+StringSpace::Use::Use(StringSpace& space) : previous_(activeSpace) {
+  activeSpace = &space;
+}
+StringSpace::Use::~Use() {
+  activeSpace = previous_;
+}
 
 Str::Str(std::string_view text) {
   CheckLength(static_cast<int64_t>(text.size()));

@@ -60,7 +60,7 @@ class Str {
  public:
   Str() = default;
   Str(const char* text) : Str(std::string_view(text)) {}  // NOLINT: literals read naturally
-  Str(std::string_view text);                            // NOLINT
+  Str(std::string_view text);                             // NOLINT
   Str(const Str& other) : Str(other.view()) {}
   Str(Str&& other) noexcept
       : text_(std::move(other.text_)), space_(other.space_), charged_(other.charged_) {
@@ -97,6 +97,7 @@ class Str {
 
   friend bool operator==(const Str& a, const Str& b) { return a.text_ == b.text_; }
   friend bool operator==(const Str& a, std::string_view b) { return a.text_ == b; }
+  friend bool operator==(const Str& a, const char* b) { return a.text_ == std::string_view(b); }
 
  private:
   void Recharge(int64_t newLength);
@@ -106,7 +107,9 @@ class Str {
   int64_t charged_ = 0;
 };
 
-inline void swap(Str& a, Str& b) noexcept { a.swap(b); }
+inline void swap(Str& a, Str& b) noexcept {
+  a.swap(b);
+}
 
 // --- the string operations
 Str Concat(const Str& a, const Str& b);
@@ -119,7 +122,9 @@ Str LeftText(const Str& text, int n);
 Str RightText(const Str& text, int n);
 Str MidText(const Str& text, int start, std::optional<int> count = std::nullopt);
 int FindText(int start, const Str& text, const Str& pattern);
-inline int LengthOf(const Str& text) { return text.size(); }
+inline int LengthOf(const Str& text) {
+  return text.size();
+}
 Str CharText(int code);
 int CharCode(const Str& text);
 Str SpaceText(int n);

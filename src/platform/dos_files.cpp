@@ -85,7 +85,9 @@ std::string ResolveName(std::string_view name) {
 
 DosFiles::DosFiles() : fds_(kMaxHandles, -1) {}
 
-DosFiles::~DosFiles() { CloseAll(); }
+DosFiles::~DosFiles() {
+  CloseAll();
+}
 
 void DosFiles::CloseAll() {
   for (int& fd : fds_) {
@@ -121,7 +123,16 @@ DosStatus DosFiles::Open(std::string_view name, uint8_t /*access*/, uint16_t& ha
   if (slot == fds_.end()) return Fail(EMFILE);
   // Non-blocking so that a FIFO in the document's place cannot stall the open.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return Fail(errno);
+  if (fd < 0) {
+    int err = errno;
+    // A name whose directory does not exist is "path not found", not "file not found".
+    size_t slash = path.rfind('/');
+    struct stat dirStat;
+    if (err == ENOENT && slash != std::string::npos && slash > 0 &&
+        stat(path.substr(0, slash).c_str(), &dirStat) != 0)
+      err = ENOTDIR;
+    return Fail(err);
+  }
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
@@ -179,7 +190,8 @@ DosStatus DosFiles::Seek(uint16_t handle, int32_t offset, int method, uint32_t& 
   }
   if (base < 0) return Fail(errno);
   // DOS keeps the pointer as a 32-bit unsigned number.
-  uint32_t target = static_cast<uint32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset));
+  uint32_t target =
+      static_cast<uint32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset));
   if (lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) return Fail(errno);
   position = target;
   return {};

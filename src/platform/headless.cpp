@@ -27,6 +27,7 @@ void HeadlessBackend::Text(std::string_view text) {
 
 void HeadlessBackend::Pump(Pc& pc, int waitMs) {
   ++pumps;
+  if (onPump) onPump(pc, waitMs);
   bool idle = waitMs != 0;
   if (idle) clock += waitMs > 0 ? waitMs / 1000.0 : 0.05;
   if (!script_.empty() && std::holds_alternative<IdleMark>(script_.front()) && idle)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@ namespace manual::platform {
 
 // Thrown when the program waits for a key that the script no longer has.
 struct ScriptExhausted : std::runtime_error {
-  ScriptExhausted() : std::runtime_error("key script exhausted while the program waits for a key") {}
+  ScriptExhausted()
+      : std::runtime_error("key script exhausted while the program waits for a key") {}
 };
 
 struct ToneRecord {
@@ -59,6 +61,10 @@ class HeadlessBackend : public Backend {
   void Tone(int hz, double ticks) override { tones.push_back({hz, ticks}); }
   double Seconds() override { return clock; }
   PrinterPort& Printer() override { return printer; }
+
+  // Called at the start of every look for a key, with the wait the machine asked for; tests use it
+  // to see the screen as the user would while the program waits.
+  std::function<void(Pc&, int waitMs)> onPump;
 
   std::vector<ToneRecord> tones;
   RecordingPrinter printer;

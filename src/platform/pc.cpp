@@ -2,7 +2,9 @@
 
 namespace manual::platform {
 
-Pc::Pc(Backend& backend) : backend_(backend) { cells.fill(0x0720); }
+Pc::Pc(Backend& backend) : backend_(backend) {
+  cells.fill(0x0720);
+}
 
 void Pc::SetTextMode() {
   cells.fill(0x0720);

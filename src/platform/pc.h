@@ -69,7 +69,8 @@ class Pc {
   // --- video services
   int Columns() const { return kScreenColumns; }  // video 0Fh: columns of the current mode
   int ActivePage() const { return 0; }            // video 0Fh: page on display
-  // Video 00h: sets 80 x 25 colour text (mode 3), clears the cells to light grey spaces, cursor home.
+  // Video 00h: sets 80 x 25 colour text (mode 3), clears the cells to light grey spaces, cursor
+  // home.
   void SetTextMode();
   // Cursor, 0-based as the video BIOS counts. A start line with bit 5 set hides the cursor.
   int cursorRow = 0;
@@ -85,6 +86,19 @@ class Pc {
   void MaskInterrupts() { ++interruptMasks; }
   void UnmaskInterrupts() {}
   uint64_t interruptMasks = 0;
+
+  // --- mouse driver (interrupt 33h). This PC has none unless a test installs one.
+  bool mouseDriverInstalled = false;  // the interrupt 33h vector is nonzero
+  int mousePointerLevel = -1;         // the driver's show counter; the pointer shows at 0
+  uint64_t mouseDriverCalls = 0;
+  // Function 0 resets the driver (answers -1, pointer hidden), 1 shows the pointer, 2 hides it.
+  int CallMouseDriver(int function) {
+    ++mouseDriverCalls;
+    if (function == 0) mousePointerLevel = -1;
+    if (function == 1 && mousePointerLevel < 0) ++mousePointerLevel;
+    if (function == 2) --mousePointerLevel;
+    return function == 0 ? -1 : 0;
+  }
 
   // --- keyboard buffer
   std::deque<KeyEvent> keys;

@@ -8,6 +8,22 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace manual::console {
+void PrintTo(const Str& s, std::ostream* os) {
+  *os << '"';
+  for (int i = 0; i < s.size(); ++i) {
+    uint8_t c = s.at(i);
+    if (c >= 32 && c < 127 && c != '\\' && c != '"') {
+      *os << static_cast<char>(c);
+    } else {
+      static const char* hex = "0123456789abcdef";
+      *os << "\\x" << hex[c >> 4] << hex[c & 15];
+    }
+  }
+  *os << '"';
+}
+}  // namespace manual::console
+
 namespace manual::testing {
 
 TempDir::TempDir() {

@@ -1,8 +1,16 @@
 // Test helpers: temporary working directories and fixture files.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
+
+#include "console/str.h"
+
+namespace manual::console {
+// Shows a string in test failure messages with its control and high bytes escaped.
+void PrintTo(const Str& s, std::ostream* os);
+}  // namespace manual::console
 
 namespace manual::testing {
 

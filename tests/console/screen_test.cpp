@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "platform/headless.h"
+#include "support/files.h"
+
+namespace manual::console {
+namespace {
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  platform::HeadlessBackend backend;
+  platform::Pc pc{backend};
+  Console con{pc};
+  StringSpace::Use use{con.space};
+
+  uint16_t Cell(int row, int column) const { return pc.cells[(row - 1) * 80 + column - 1]; }
+  std::string Row(int row) const {
+    std::string s;
+    for (int c = 1; c <= 80; ++c) s.push_back(static_cast<char>(Cell(row, c) & 0xFF));
+    return s;
+  }
+};
+
+TEST_F(ScreenTest, ClearScreenLeavesRow25AndHomesCursor) {
+  SetColor(con, 14, 4);
+  Locate(con, 25, 1);
+  PrintText(con, "STATUS");
+  SetColor(con, 15, 1);
+  ClearScreen(con);
+  EXPECT_EQ(CursorRow(con), 1);
+  EXPECT_EQ(CursorColumn(con), 1);
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(Row(r), std::string(80, ' ')) << r;
+  EXPECT_EQ(Cell(12, 40), 0x1F20);
+  EXPECT_EQ(Row(25).substr(0, 6), "STATUS");
+  EXPECT_EQ(Cell(25, 1) >> 8, 0x4E);  // yellow on red, as written
+}
+
+TEST_F(ScreenTest, EightyCharactersOnRow25NeitherScrollNorWrap) {
+  Locate(con, 1, 1);
+  PrintText(con, "TOP");
+  Locate(con, 25, 1);
+  PrintText(con, Str(std::string(80, 'x')));
+  EXPECT_EQ(Row(25), std::string(80, 'x'));
+  EXPECT_EQ(Row(1).substr(0, 3), "TOP");
+  EXPECT_EQ(CursorRow(con), 25);
+  EXPECT_EQ(CursorColumn(con), 80);
+}
+
+TEST_F(ScreenTest, TextPastColumn80ContinuesOnNextRow) {
+  Locate(con, 5, 79);
+  PrintText(con, "ABC");
+  EXPECT_EQ(Cell(5, 79) & 0xFF, 'A');
+  EXPECT_EQ(Cell(5, 80) & 0xFF, 'B');
+  EXPECT_EQ(Cell(6, 1) & 0xFF, 'C');
+  EXPECT_EQ(CursorRow(con), 6);
+  EXPECT_EQ(CursorColumn(con), 2);
+}
+
+TEST_F(ScreenTest, PastTheEndStateWaitsForTheNextCharacter) {
+  Locate(con, 5, 78);
+  PrintText(con, "AB");
+  EXPECT_EQ(CursorRow(con), 5);
+  EXPECT_EQ(CursorColumn(con), 80);
+  PrintLine(con, "");  // the line break after the full row moves one row only
+  EXPECT_EQ(CursorRow(con), 6);
+  EXPECT_EQ(CursorColumn(con), 1);
+}
+
+TEST_F(ScreenTest, PrintLineOnRow24ScrollsTextAreaOnly) {
+  SetColor(con, 7, 0);
+  ClearScreen(con);
+  Locate(con, 1, 1);
+  PrintText(con, "first");
+  Locate(con, 2, 1);
+  PrintText(con, "second");
+  Locate(con, 25, 1);
+  PrintText(con, "status");
+  Locate(con, 24, 1);
+  PrintLine(con, "bottom");
+  EXPECT_EQ(Row(1).substr(0, 6), "second");
+  EXPECT_EQ(Row(23).substr(0, 6), "bottom");
+  EXPECT_EQ(Row(24), std::string(80, ' '));
+  EXPECT_EQ(Row(25).substr(0, 6), "status");
+  EXPECT_EQ(CursorRow(con), 24);
+}
+
+TEST_F(ScreenTest, ColoursAndTheirAttribute) {
+  struct Case {
+    int fg, bg;
+    uint8_t attr;
+  } cases[] = {{7, 0, 0x07}, {15, 1, 0x1F}, {15, 0, 0x0F}, {20, 0, 0x84}, {1, 15, 0x71}};
+  for (const auto& c : cases) {
+    SetColor(con, c.fg, c.bg);
+    EXPECT_EQ(CurrentAttr(con), c.attr) << c.fg << "," << c.bg;
+  }
+  EXPECT_THROW(SetColor(con, 32, 0), ServiceError);
+  EXPECT_THROW(SetColor(con, 0, 16), ServiceError);
+  EXPECT_THROW(SetColor(con, -1, 0), ServiceError);
+}
+
+TEST_F(ScreenTest, LocateValidatesAndKeepsOmittedArguments) {
+  Locate(con, 7, 9);
+  Locate(con, std::nullopt, 20);
+  EXPECT_EQ(CursorRow(con), 7);
+  EXPECT_EQ(CursorColumn(con), 20);
+  Locate(con, 3);
+  EXPECT_EQ(CursorRow(con), 3);
+  EXPECT_EQ(CursorColumn(con), 20);
+  for (auto [r, c] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
+    try {
+      Locate(con, r, c);
+      ADD_FAILURE() << r << "," << c;
+    } catch (const ServiceError& e) {
+      EXPECT_EQ(e.number, 5);
+    }
+  }
+  Locate(con, std::nullopt, std::nullopt, 0);
+  EXPECT_FALSE(pc.CursorVisible());
+  EXPECT_EQ(CursorRow(con), 3);
+  Locate(con, std::nullopt, std::nullopt, 1);
+  EXPECT_TRUE(pc.CursorVisible());
+}
+
+TEST_F(ScreenTest, PollKeyForms) {
+  EXPECT_EQ(PollKey(con), "");
+  backend.Key(0, 80);    // Down
+  backend.Key(224, 72);  // grey Up of an extended keyboard
+  backend.Key('p', 25);
+  backend.Key(224, 0);  // a character 224 typed on its own
+  Str down = PollKey(con);
+  ASSERT_EQ(down.size(), 2);
+  EXPECT_EQ(down.at(0), 0);
+  EXPECT_EQ(down.at(1), 'P');
+  EXPECT_EQ(UpperCase(LeftText(down, 1)).at(0), 0);
+  EXPECT_EQ(PollKey(con), Str(std::string("\0H", 2)));
+  EXPECT_EQ(PollKey(con), "p");
+  EXPECT_EQ(PollKey(con), Str(std::string("\xe0", 1)));
+}
+
+TEST_F(ScreenTest, TypedAheadKeysStayQueuedUntilPolled) {
+  pc.keys.push_back({'a', 30});
+  pc.keys.push_back({'b', 48});
+  EXPECT_EQ(PollKey(con), "a");
+  EXPECT_EQ(PollKey(con), "b");
+  EXPECT_EQ(PollKey(con), "");
+}
+
+TEST_F(ScreenTest, ReadKeyConsumesWholeExtendedKey) {
+  backend.Key(0, 61);
+  backend.Key('x', 45);
+  EXPECT_EQ(ReadKey(con), Str(std::string("\0", 1)));
+  EXPECT_EQ(PollKey(con), "x");
+}
+
+TEST_F(ScreenTest, IdlePollingWaitsInsteadOfSpinning) {
+  // A program that only polls gets the backend's idle wait from the second empty poll on; work
+  // between polls (a file read) keeps the next poll from waiting.
+  backend.idleLimit = 1000000;
+  double before = backend.clock;
+  EXPECT_EQ(PollKey(con), "");
+  EXPECT_EQ(backend.clock, before);
+  EXPECT_EQ(PollKey(con), "");
+  EXPECT_GT(backend.clock, before);
+  double idle = backend.clock;
+  pc.NoteActivity();
+  EXPECT_EQ(PollKey(con), "");
+  EXPECT_EQ(backend.clock, idle);
+}
+
+}  // namespace
+}  // namespace manual::console

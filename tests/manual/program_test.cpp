@@ -1,0 +1,135 @@
+#include "manual/program.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/session.h"
+
+namespace manual::app {
+namespace {
+
+using testing::Session;
+using testing::TempDir;
+
+// The screen as it stood the first time the program waited for a key.
+struct FirstWait {
+  explicit FirstWait(Session& s) {
+    s.backend.onPump = [this](platform::Pc& pc, int) {
+      if (!taken) cells = pc.cells, taken = true;
+    };
+  }
+  bool taken = false;
+  std::array<uint16_t, platform::kScreenCells> cells{};
+  uint8_t Char(int r, int c) const { return cells[(r - 1) * 80 + c - 1] & 0xFF; }
+  uint8_t Attr(int r, int c) const { return cells[(r - 1) * 80 + c - 1] >> 8; }
+  std::string Text(int r, int c, int n) const {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(Char(r, c + i)));
+    return s;
+  }
+};
+
+TEST(ProgramEntryTest, NoManualShowsFileMessageAndEndsOnAnArrowKey) {
+  TempDir dir;
+  Session s;
+  FirstWait shown(s);
+  s.backend.Key(0, 72);  // Up arrow
+  RunResult r = s.Run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.unhandledError);
+  ASSERT_TRUE(shown.taken);
+  EXPECT_EQ(shown.Text(10, 12, 52), "Sorry, I can't find the file MANUAL.TXT.  This file ");
+  EXPECT_EQ(shown.Text(11, 12, 53), "must be available in this directory.  Please copy    ");
+  EXPECT_EQ(shown.Text(12, 12, 52), "the file MANUAL.TXT to this directory or reinstall. ");
+  EXPECT_EQ(shown.Text(14, 12, 53), "               PRESS ANY KEY TO END                  ");
+  for (int c = 1; c <= 80; ++c) {
+    EXPECT_EQ(shown.Attr(10, c), 0x07) << c;  // the console's initial light grey on black
+    if (c < 12) {
+      EXPECT_EQ(shown.Char(10, c), ' ');
+    }
+  }
+  EXPECT_EQ(shown.Text(13, 1, 80), std::string(80, ' '));
+  // The end clears rows 1 to 24 and homes the cursor.
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(s.Row(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(s.pc.cursorRow, 0);
+  EXPECT_EQ(s.pc.cursorColumn, 0);
+  EXPECT_TRUE(s.backend.ScriptDone());
+}
+
+TEST(ProgramEntryTest, KeyTypedAheadEndsTheWaitAtOnce) {
+  TempDir dir;
+  Session s;
+  s.pc.keys.push_back({'x', 45});
+  int pumps = 0;
+  s.backend.onPump = [&](platform::Pc&, int) { ++pumps; };
+  EXPECT_EQ(s.Run().status, 0);
+  EXPECT_EQ(pumps, 0);
+}
+
+TEST(ProgramEntryTest, ManualFoundReachesTheViewerAndEndsCleared) {
+  TempDir dir;
+  dir.Write("MANUAL.TXT", "Hello\r\n");
+  Session s;
+  s.pc.cells.fill(0x4141);
+  RunResult r = s.Run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(s.pc.files.OpenCount(), 0);
+  EXPECT_EQ(s.Row(1), std::string(80, ' '));
+  EXPECT_EQ(s.Char(25, 1), 'A');  // row 25 is never cleared
+}
+
+TEST(ProgramEntryTest, ManualNameMatchesWithoutRegardToCase) {
+  for (const char* name : {"manual.txt", "Manual.Txt", "MANUAL.TXT"}) {
+    TempDir dir;
+    dir.Write(name, "x\r\n");
+    Session s;
+    FirstWait shown(s);
+    EXPECT_EQ(s.Run().status, 0) << name;
+    EXPECT_FALSE(shown.taken) << name << ": no error screen expected";
+  }
+}
+
+TEST(ProgramEntryTest, ErrorScreenTextsByNumber) {
+  struct Case {
+    console::ErrorNumber error;
+    const char* line1;
+  } cases[] = {
+      {7, "Sorry, I can't find enough memory to display the   "},
+      {14, "Sorry, I can't find enough memory to display the   "},
+      {52, "Sorry, I can't find the file MANUAL.TXT.  This file "},
+      {53, "Sorry, I can't find the file MANUAL.TXT.  This file "},
+      {75, "Sorry, an error has occurred while attempting to     "},
+      {5, "Sorry, an error has occurred while attempting to     "},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(ErrorScreenFor(c.error).lines[0], c.line1) << c.error;
+  ErrorScreenText generic = ErrorScreenFor(57);
+  EXPECT_EQ(std::string(generic.lines[2]).size(), 53u);
+  EXPECT_EQ(std::string(generic.lines[2]).back(), 'O');  // no trailing space
+  EXPECT_EQ(std::string(ErrorScreenFor(7).lines[1]).size(), 52u);
+  EXPECT_EQ(std::string(ErrorScreenFor(7).lines[2]).size(), 39u);
+}
+
+TEST(ProgramEntryTest, ManualThatCannotBeOpenedShowsGenericMessage) {
+  TempDir dir;
+  mkdir("MANUAL.TXT", 0755);  // a directory in the manual's place
+  Session s;
+  FirstWait shown(s);
+  s.backend.Key(27, 1);
+  EXPECT_EQ(s.Run().status, 0);
+  EXPECT_EQ(shown.Text(10, 12, 53), "Sorry, an error has occurred while attempting to     ");
+  EXPECT_EQ(shown.Text(12, 12, 53), "to run this program after quitting MORVENTHALCASCADIO");
+}
+
+TEST(ProgramEntryTest, ErrorWhileTheErrorScreenRunsIsReportedUnhandled) {
+  TempDir dir;
+  // Room for the presence test's file name but not for the error screen's texts.
+  Session s(12);
+  RunResult r = s.Run();
+  ASSERT_TRUE(r.unhandledError);
+  EXPECT_EQ(*r.unhandledError, 14);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(s.pc.files.OpenCount(), 0);
+}
+
+}  // namespace
+}  // namespace manual::app
