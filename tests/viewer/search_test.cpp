@@ -1,0 +1,302 @@
+#include <array>
+
+#include "viewer_fixture.h"
+
+namespace manual::viewer {
+namespace {
+
+using Cells = std::array<uint16_t, platform::kScreenCells>;
+
+std::string Numbered(int count, const std::string& prefix = "Line ") {
+  std::string s;
+  for (int i = 1; i <= count; ++i) s += prefix + std::to_string(i) + "\r\n";
+  return s;
+}
+
+// A document of `count` plain lines with `text` put on the given lines.
+std::string With(int count, std::initializer_list<std::pair<int, std::string>> special) {
+  std::string s;
+  for (int i = 1; i <= count; ++i) {
+    std::string line = "Line " + std::to_string(i);
+    for (const auto& [n, text] : special)
+      if (n == i) line = text;
+    s += line + "\r\n";
+  }
+  return s;
+}
+
+class SearchTest : public ViewerTest {
+ protected:
+  // F3, the text, Enter.
+  void Search(const std::string& text) {
+    backend.Key(key::F3);
+    backend.Text(text);
+    backend.Key(key::Enter);
+  }
+  // F3 and Enter on the text the dialog offers.
+  void SearchAgain() {
+    backend.Key(key::F3);
+    backend.Key(key::Enter);
+  }
+  // Screen rows (2-23) and columns (2-79) that carry the highlight colour.
+  std::vector<std::pair<int, int>> Highlighted() const {
+    std::vector<std::pair<int, int>> cells;
+    for (int r = 2; r <= 23; ++r)
+      for (int c = 2; c <= 79; ++c)
+        if (Attr(r, c) == kDialogAttr) cells.push_back({r, c});
+    return cells;
+  }
+  // Runs the view and returns the highlight as it stood when the last key was read.
+  std::vector<std::pair<int, int>> HighlightAfter(int viewMode = kModeKeep) {
+    backend.Key(key::Esc);
+    View(viewMode);
+    return Highlighted();
+  }
+  static std::vector<std::pair<int, int>> Span(int row, int first, int n) {
+    std::vector<std::pair<int, int>> cells;
+    for (int i = 0; i < n; ++i) cells.push_back({row, first + i});
+    return cells;
+  }
+};
+
+TEST_F(SearchTest, FindsWithoutRegardToCaseOfAToZ) {
+  Doc(With(30, {{5, "the Calibration step"}}));
+  Search("cALIBRATION");
+  EXPECT_EQ(HighlightAfter(), Span(6, 6, 11));
+  EXPECT_EQ(v.search.SearchText, "CALIBRATION");
+  EXPECT_EQ(WindowRow(5), Padded("the Calibration step"));  // characters keep their case
+  EXPECT_EQ(WindowRow(1), Padded("Line 1"));                // the window did not move
+}
+
+TEST_F(SearchTest, HighLettersMatchOnlyThemselves) {
+  Doc(With(30, {{3, "caf\x82 CAF\x90"}}));  // e-acute and E-acute of code page 437
+  Search("caf\x82");
+  EXPECT_EQ(HighlightAfter(), Span(4, 2, 4));
+  Search("CAF\x90");
+  EXPECT_EQ(HighlightAfter(kModeResume), Span(4, 7, 4));
+}
+
+TEST_F(SearchTest, HighlightLastsUntilTheNextHandledKey) {
+  Doc(With(30, {{5, "abc"}}));
+  Search("abc");
+  backend.Key('x', 45);  // an ignored key does not redraw
+  EXPECT_EQ(HighlightAfter(), Span(6, 2, 3));
+  backend.Key(key::F1);
+  EXPECT_TRUE(HighlightAfter(kModeResume).empty());
+}
+
+TEST_F(SearchTest, LeadingSpacesCountTrailingDoNot) {
+  Doc(With(30, {{4, "xx  ab"}, {6, "ab"}}));
+  Search("  ab   ");
+  EXPECT_EQ(HighlightAfter(), Span(5, 4, 4));
+  EXPECT_EQ(v.search.SearchText, "  AB");
+}
+
+TEST_F(SearchTest, RepeatVisitsEveryHitInOrderThenWraps) {
+  Doc(With(30, {{3, "ab ab"}, {9, "zab"}}));
+  Search("ab");
+  EXPECT_EQ(HighlightAfter(), Span(4, 2, 2));
+  SearchAgain();
+  EXPECT_EQ(HighlightAfter(kModeResume), Span(4, 5, 2));
+  SearchAgain();
+  EXPECT_EQ(HighlightAfter(kModeResume), Span(10, 3, 2));
+  SearchAgain();
+  EXPECT_EQ(HighlightAfter(kModeResume), Span(4, 2, 2));
+}
+
+TEST_F(SearchTest, SmallLettersAfterAHitStartANewSearchFromTheTop) {
+  Doc(With(30, {{3, "ab ab"}}));
+  Search("ab");
+  SearchAgain();
+  EXPECT_EQ(HighlightAfter(), Span(4, 5, 2));
+  // Typing the text in small letters differs from the capitalised text: a new search.
+  backend.Key(key::F3);
+  backend.Key(0, 46);  // Alt+C clears the field
+  backend.Text("ab");
+  backend.Key(key::Enter);
+  EXPECT_EQ(HighlightAfter(kModeResume), Span(4, 2, 2));
+}
+
+TEST_F(SearchTest, AWindowMoveStartsANewSearch) {
+  Doc(With(60, {{3, "ab"}, {40, "ab"}}));
+  Search("ab");
+  backend.Key(key::Down);
+  SearchAgain();
+  // NextLine moved, so this is a new search from the window's top line (2): it finds line 3
+  // again, on the window's second row, instead of going on to line 40.
+  EXPECT_EQ(HighlightAfter(), Span(3, 2, 2));
+  EXPECT_EQ(WindowRow(1), Padded("Line 2"));
+  EXPECT_EQ(WindowRow(2), Padded("ab"));
+}
+
+TEST_F(SearchTest, WrapsAroundToLinesAboveTheWindow) {
+  Doc(With(60, {{3, "needle"}}));
+  backend.Key(key::PgDn);
+  Search("needle");
+  EXPECT_EQ(HighlightAfter(), Span(3, 2, 6));
+  EXPECT_EQ(WindowRow(1), Padded("Line 2"));
+}
+
+TEST_F(SearchTest, HitFarBelowComesToTheSecondRowHitOnLastLineToTheLastRow) {
+  Doc(With(300, {{222, "far away"}, {300, "the end"}}));
+  Search("far");
+  EXPECT_EQ(HighlightAfter(), Span(3, 2, 3));
+  EXPECT_EQ(WindowRow(1), Padded("Line 221"));
+  Search("the end");
+  EXPECT_EQ(HighlightAfter(kModeResume), Span(23, 2, 7));
+  EXPECT_EQ(WindowRow(22), Padded("the end"));
+}
+
+TEST_F(SearchTest, HitInShortDocumentStaysOnItsRow) {
+  Doc(With(20, {{5, "five"}}));
+  Search("five");
+  EXPECT_EQ(HighlightAfter(), Span(6, 2, 4));
+}
+
+TEST_F(SearchTest, SidewaysShiftBringsTheHitIntoView) {
+  Doc(With(30, {{4, std::string(99, '.') + "HIT"}, {6, std::string(29, '-') + "HIT"}}));
+  Search("hit");
+  EXPECT_EQ(HighlightAfter(), Span(5, 41, 3));  // window column 40
+  EXPECT_EQ(v.view.FirstColumn, 61);
+  // A hit at position 30 while the window is scrolled to column 50 goes back to column 1.
+  for (int i = 0; i < 40; ++i) backend.Key(key::Right);  // 61 + 40 = ... capped below
+  backend.Key(key::CtrlLeft);
+  for (int i = 0; i < 49; ++i) backend.Key(key::Right);
+  Search("---HIT");
+  EXPECT_EQ(HighlightAfter(kModeResume), Span(7, 28, 6));
+  EXPECT_EQ(v.view.FirstColumn, 1);
+}
+
+TEST_F(SearchTest, NotFoundShowsTheBoxAndPutsTheScreenBack) {
+  Doc(Numbered(40));
+  std::vector<Cells> waits;  // the screen at every blocking key read
+  backend.onPump = [&](platform::Pc& p, int wait) {
+    if (wait < 0) waits.push_back(p.cells);
+  };
+  Cells before{};
+  bool taken = false;
+  backend.onPump = [&](platform::Pc& p, int wait) {
+    if (!taken) before = p.cells, taken = true;
+    if (wait < 0) waits.push_back(p.cells);
+  };
+  Search("nowhere");
+  backend.Key('k', 37);  // the key that takes the box away
+  backend.Key(key::Esc);
+  View(kModeKeep);
+  ASSERT_FALSE(waits.empty());
+  Cells box = waits.back();
+  auto at = [&](int r, int c) { return box[(r - 1) * 80 + c - 1]; };
+  std::string message;
+  for (int c = 32; c <= 47; ++c) message.push_back(static_cast<char>(at(5, c) & 0xFF));
+  EXPECT_EQ(message, "Match not found!");
+  EXPECT_EQ(at(4, 30), (kDialogAttr << 8) | 201);
+  EXPECT_EQ(at(6, 49), (kDialogAttr << 8) | 188);
+  EXPECT_EQ(at(5, 50) >> 8, kShadowAttr);
+  EXPECT_EQ(at(7, 51) >> 8, kShadowAttr);
+  EXPECT_EQ(at(7, 51) & 0xFF, before[6 * 80 + 50] & 0xFF);  // shadows keep the characters
+  // Afterwards the screen is as before: nothing moved, no highlight.
+  for (int i = 0; i < 24 * 80; ++i) {
+    if (i / 80 == 23) continue;  // the bottom bar's marker moves with the first handled key
+    ASSERT_EQ(pc.cells[i], before[i]) << i;
+  }
+  EXPECT_EQ(v.search.SearchText, "NOWHERE");
+}
+
+TEST_F(SearchTest, DialogLayoutAndEscapeLeaveEverythingAsItWas) {
+  Doc(Numbered(40));
+  Cells before{}, dialog{};
+  int blocking = 0;
+  backend.onPump = [&](platform::Pc& p, int wait) {
+    if (blocking == 0 && wait >= 0) before = p.cells;
+    if (wait < 0 && blocking++ == 0) dialog = p.cells;
+  };
+  backend.Key(key::F3);
+  backend.Text("abc");
+  backend.Key(key::Esc);
+  backend.Key(key::Esc);
+  View(kModeKeep);
+  auto at = [&](int r, int c) { return dialog[(r - 1) * 80 + c - 1]; };
+  std::string prompt;
+  for (int c = 11; c <= 30; ++c) prompt.push_back(static_cast<char>(at(6, c) & 0xFF));
+  EXPECT_EQ(prompt, " Enter Search Text: ");
+  EXPECT_EQ(at(4, 10), (kDialogAttr << 8) | 201);
+  EXPECT_EQ(at(8, 70), (kDialogAttr << 8) | 188);
+  EXPECT_EQ(at(5, 31), (kDialogAttr << 8) | 218);
+  EXPECT_EQ(at(7, 69), (kDialogAttr << 8) | 217);
+  for (int c = 32; c <= 68; ++c) EXPECT_EQ(at(6, c), (kDialogAttr << 8) | ' ') << c;
+  for (int r = 5; r <= 8; ++r) EXPECT_EQ(at(r, 71) >> 8, kShadowAttr) << r;
+  for (int c = 12; c <= 72; ++c) EXPECT_EQ(at(9, c) >> 8, kShadowAttr) << c;
+  EXPECT_EQ(at(9, 11) >> 8, 31);
+  EXPECT_TRUE(pc.CursorVisible() == false);
+  for (int i = 0; i < 23 * 80; ++i) ASSERT_EQ(pc.cells[i], before[i]) << i;
+  EXPECT_EQ(v.search.SearchText, "");  // Escape searched nothing
+}
+
+TEST_F(SearchTest, CursorIsVisibleInTheFieldAndHiddenAgainAfter) {
+  Doc(Numbered(40));
+  bool visibleWhileEditing = false;
+  int row = 0, column = 0;
+  backend.onPump = [&](platform::Pc& p, int wait) {
+    if (wait < 0 && !visibleWhileEditing) {
+      visibleWhileEditing = p.CursorVisible();
+      row = p.cursorRow + 1;
+      column = p.cursorColumn + 1;
+    }
+  };
+  Search("zzz");
+  backend.Key(13, 28);  // the not-found box
+  backend.Key(key::Esc);
+  View(kModeKeep);
+  EXPECT_TRUE(visibleWhileEditing);
+  EXPECT_EQ(row, 6);
+  EXPECT_EQ(column, 32);
+  EXPECT_FALSE(pc.CursorVisible());
+}
+
+TEST_F(SearchTest, TheDialogOffersTheLastTextInCapitals) {
+  Doc(With(30, {{7, "tango"}}));
+  Search("tan");
+  Cells offered{};
+  int blocking = 0;
+  backend.onPump = [&](platform::Pc& p, int wait) {
+    if (wait < 0 && ++blocking == 5) offered = p.cells;  // 4 reads in the first dialog
+  };
+  SearchAgain();
+  HighlightAfter();
+  std::string field;
+  for (int c = 32; c <= 36; ++c) field.push_back(static_cast<char>(offered[5 * 80 + c - 1] & 0xFF));
+  EXPECT_EQ(field, "TAN  ");
+}
+
+TEST_F(SearchTest, ALineBeyondTheLastShownLineIsNeverAHit) {
+  // Line 780 has a start in the index but cannot be shown; the search does not stop there.
+  Doc(With(1000, {{780, "only here"}, {779, "last shown"}}));
+  Search("only here");
+  backend.Key('k', 37);
+  HighlightAfter();
+  EXPECT_TRUE(Highlighted().empty());
+  EXPECT_EQ(v.window.LineStart.size(), 781u);
+  Search("last shown");
+  EXPECT_EQ(HighlightAfter(kModeResume), Span(23, 2, 10));
+  EXPECT_EQ(WindowRow(22), Padded("last shown"));
+}
+
+TEST_F(SearchTest, SearchIndexesLinesBeyondTheScan) {
+  Doc(With(400, {{350, "deep"}}));
+  Search("deep");
+  HighlightAfter();
+  EXPECT_GE(v.window.ScanFrontier, 351);
+  EXPECT_EQ(WindowRow(2), Padded("deep"));
+}
+
+TEST_F(SearchTest, SearchStateSurvivesANewView) {
+  Doc(With(30, {{7, "tango"}}));
+  Search("tango");
+  backend.Key(key::Esc);
+  View(kModeFull);
+  EXPECT_EQ(v.search.SearchText, "TANGO");
+  EXPECT_TRUE(v.search.MatchFound);
+}
+
+}  // namespace
+}  // namespace manual::viewer

@@ -1,0 +1,91 @@
+// A viewer on a headless PC with a document in a temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "platform/headless.h"
+#include "support/files.h"
+#include "toolkit/toolkit.h"
+#include "viewer/viewer.h"
+
+namespace manual::viewer {
+
+namespace key {
+constexpr platform::KeyEvent Up{0, 72}, Down{0, 80}, PgUp{0, 73}, PgDn{0, 81}, Home{0, 71},
+    End{0, 79}, Left{0, 75}, Right{0, 77}, CtrlLeft{0, 115}, CtrlRight{0, 116}, F3{0, 61},
+    F1{0, 59}, Ins{0, 82}, Del{0, 83}, Enter{13, 28}, Esc{27, 1}, Backspace{8, 14};
+}  // namespace key
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  platform::HeadlessBackend backend;
+  platform::Pc pc{backend};
+  console::Console con{pc};
+  toolkit::Toolkit tk{con};
+  Viewer v{tk};
+  console::StringSpace::Use use{con.space};
+
+  console::Str fileName{"manual.txt"};
+  int width = 78, rows = 22, attr = 31, clean = 0, mode = 0;
+
+  void Doc(const std::string& bytes) { dir.Write("MANUAL.TXT", bytes); }
+  void Keys(std::initializer_list<platform::KeyEvent> keys) {
+    for (auto k : keys) backend.Key(k);
+  }
+  void Type(const std::string& text) { backend.Text(text); }
+
+  // Runs the viewer; in ModeKeep (the default here) Escape leaves the screen as the view showed it.
+  void View(int viewMode = 1) {
+    mode = viewMode;
+    ViewDocument(v, fileName, width, rows, attr, clean, mode);
+  }
+  // Keys, then Escape, in a view that stays on the screen.
+  void ViewKeys(std::initializer_list<platform::KeyEvent> keys, int viewMode = 1) {
+    Keys(keys);
+    backend.Key(key::Esc);
+    View(viewMode);
+  }
+
+  uint8_t Char(int r, int c) const { return pc.cells[(r - 1) * 80 + c - 1] & 0xFF; }
+  uint8_t Attr(int r, int c) const { return pc.cells[(r - 1) * 80 + c - 1] >> 8; }
+  std::string Text(int r, int first = 1, int last = 80) const {
+    std::string s;
+    for (int c = first; c <= last; ++c) s.push_back(static_cast<char>(Char(r, c)));
+    return s;
+  }
+  // Text area row k (1-22), the 78 cells inside the frame.
+  std::string WindowRow(int k) const { return Text(k + 1, 2, 79); }
+  static std::string Padded(const std::string& s, size_t n = 78) {
+    std::string r = s.substr(0, n);
+    r.resize(n, ' ');
+    return r;
+  }
+  // Column of the horizontal marker on row 24, 0 when none.
+  int HorizontalMarker() const {
+    for (int c = 3; c <= 78; ++c)
+      if (Char(24, c) == 4) return c;
+    return 0;
+  }
+  int VerticalMarker() const {
+    for (int r = 3; r <= 22; ++r)
+      if (Char(r, 80) == 4) return r;
+    return 0;
+  }
+  std::string Dump() const {
+    std::string s;
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        uint8_t ch = Char(r, c);
+        s.push_back(ch >= 32 && ch < 127 ? static_cast<char>(ch) : '.');
+      }
+      s.push_back('\n');
+    }
+    return s;
+  }
+};
+
+}  // namespace manual::viewer
