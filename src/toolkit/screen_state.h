@@ -13,7 +13,20 @@ struct ScreenState {
   uint8_t mousePresent = 0;
 };
 
-// Kept from one EditField call to the next so that a later call can resume the field.
-struct EditFieldState {};
+// Kept from one EditField call to the next so that a later call can resume the field. Rows and
+// columns count from 1; every field is 0 before the first call.
+struct EditFieldState {
+  int fieldRow = 0;              // row of the field of the most recent new edit
+  int firstColumn = 0;           // its first cell
+  int lastColumn = 0;            // its last cell
+  int width = 0;                 // 0: no field yet
+  uint8_t editAttr = 0;          // attrEdit of the most recent new edit (Alt+C)
+  bool capitals = false;         // upperCase of the most recent new edit was 1
+  int insertMode = 0;            // 1 insert, 0 overwrite
+  uint8_t savedCursorStart = 0;  // cursor shape when the most recent new edit began
+  uint8_t savedCursorEnd = 0;
+  int lastRow = 0;  // cursor position when the most recent call ended
+  int lastCursorColumn = 0;
+};
 
 }  // namespace manual::toolkit

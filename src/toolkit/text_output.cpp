@@ -1,0 +1,53 @@
+#include "toolkit/text_output.h"
+
+#include <cstdint>
+
+#include "toolkit/screen.h"
+
+namespace manual::toolkit {
+
+namespace {
+
+// Writes one character, with attr or (KeepAttr) as a character only.
+void PutChar(Toolkit& tk, int cell, uint8_t ch, uint8_t attr) {
+  if (attr == kKeepAttr)
+    StoreCellChar(tk, cell, ch);
+  else
+    StoreCell(tk, cell, CellValue(ch, attr));
+}
+
+}  // namespace
+
+void PutText(Toolkit& tk, const console::Str& text, int attr) {
+  EnsureDisplayDetected(tk);
+  uint8_t a = static_cast<uint8_t>(attr & 0xFF);
+  int cell = tk.pc.cursorRow * tk.pc.Columns() + tk.pc.cursorColumn;
+  HideMouse(tk);
+  for (int i = 0; i < text.size(); ++i) PutChar(tk, cell + i, text.at(i), a);
+  ShowMouse(tk);
+}
+
+void PutLineWindow(Toolkit& tk, const console::Str* firstLine, int rowCount, int firstChar,
+                   int width, int attr) {
+  EnsureDisplayDetected(tk);
+  uint8_t a = static_cast<uint8_t>(attr & 0xFF);
+  int columns = tk.pc.Columns();
+  int topLeft = tk.pc.cursorRow * columns + tk.pc.cursorColumn;
+  for (int k = 0; k < rowCount; ++k) {
+    const console::Str& line = firstLine[k];
+    int cell = topLeft + k * columns;
+    // Characters firstChar onward (counted from 1) while they last, then spaces. A position
+    // before the first character has no character either and shows as a space.
+    for (int j = 0; j < width; ++j) {
+      int64_t position = static_cast<int64_t>(firstChar) + j;
+      uint8_t ch = position >= 1 && position <= line.size() ? line.at(position - 1) : ' ';
+      PutChar(tk, cell + j, ch, a);
+    }
+  }
+}
+
+void RotateLinesUp(console::Str* firstLine, int count) {
+  for (int i = 0; i < count; ++i) firstLine[i].swap(firstLine[i + 1]);
+}
+
+}  // namespace manual::toolkit
