@@ -169,6 +169,9 @@ void RunView(Viewer& v, Str& fileName, int& viewMode) {
       if (view.open) EndView(v);
       return;
     }
+    // The frame is drawn with both markers at the start of their tracks; what the markers
+    // recorded must say so too, or the next update would leave a stale marker behind.
+    if (viewMode == kModeRedrawFrame) ResetScrollMarkers(v);
     if (viewMode < kModeResume) DrawFrame(v);
     if (viewMode < kModeRedrawFrame && !OpenWindow(v.window, fileName)) return;
     if (viewMode != kModeFull) viewMode = kModeResume;

@@ -71,11 +71,22 @@ TEST(ProgramEntryTest, ManualFoundReachesTheViewerAndEndsCleared) {
   dir.Write("MANUAL.TXT", "Hello\r\n");
   Session s;
   s.pc.cells.fill(0x4141);
+  bool viewerShown = false;
+  s.backend.onPump = [&](platform::Pc& pc, int) {
+    viewerShown = viewerShown || ((pc.cells[81] & 0xFF) == 'H');
+  };
+  s.backend.Key(27, 1);
   RunResult r = s.Run();
   EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(viewerShown);
   EXPECT_EQ(s.pc.files.OpenCount(), 0);
-  EXPECT_EQ(s.Row(1), std::string(80, ' '));
-  EXPECT_EQ(s.Char(25, 1), 'A');  // row 25 is never cleared
+  // Rows 1 to 24 are cleared in the help line's colours, which the viewer left in force.
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(s.Row(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(s.Attr(row, 40), 0x1F) << row;
+  }
+  EXPECT_EQ(s.Row(25, 8, 21), "Use Arrow keys");  // the help line stays on row 25
+  EXPECT_EQ(s.Char(25, 80), 'A');                 // its column 80 is never written
 }
 
 TEST(ProgramEntryTest, ManualNameMatchesWithoutRegardToCase) {
@@ -84,8 +95,10 @@ TEST(ProgramEntryTest, ManualNameMatchesWithoutRegardToCase) {
     dir.Write(name, "x\r\n");
     Session s;
     FirstWait shown(s);
+    s.backend.Key(27, 1);
     EXPECT_EQ(s.Run().status, 0) << name;
-    EXPECT_FALSE(shown.taken) << name << ": no error screen expected";
+    ASSERT_TRUE(shown.taken);
+    EXPECT_EQ(shown.Char(1, 1), 201) << name << ": the viewer, not the error screen";
   }
 }
 
@@ -118,6 +131,20 @@ TEST(ProgramEntryTest, ManualThatCannotBeOpenedShowsGenericMessage) {
   EXPECT_EQ(s.Run().status, 0);
   EXPECT_EQ(shown.Text(10, 12, 53), "Sorry, an error has occurred while attempting to     ");
   EXPECT_EQ(shown.Text(12, 12, 53), "to run this program after quitting MORVENTHALCASCADIO");
+}
+
+TEST(ProgramEntryTest, StringSpaceRunningOutShowsTheMemoryMessage) {
+  TempDir dir;
+  dir.Write("MANUAL.TXT", "x\r\n");
+  Session s(100);  // the presence test fits, the viewer's help line does not
+  FirstWait shown(s);
+  s.backend.Key('k', 37);
+  EXPECT_EQ(s.Run().status, 0);
+  ASSERT_TRUE(shown.taken);
+  EXPECT_EQ(shown.Text(10, 12, 51), "Sorry, I can't find enough memory to display the   ");
+  EXPECT_EQ(shown.Text(11, 12, 52), "manual.  Please exit this program and run MANUAL.EXE");
+  EXPECT_EQ(shown.Text(12, 12, 39), "to see the manual for this application.");
+  EXPECT_EQ(s.pc.files.OpenCount(), 0);
 }
 
 TEST(ProgramEntryTest, ErrorWhileTheErrorScreenRunsIsReportedUnhandled) {

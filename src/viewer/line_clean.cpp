@@ -1,0 +1,83 @@
+#include "viewer/line_clean.h"
+
+namespace manual::viewer {
+
+using console::Str;
+
+namespace {
+constexpr uint8_t kTab = 9;
+}  // namespace
+
+int16_t CountMatches(const Str& text, const Str& pattern) {
+  const int n = text.size();
+  const int m = pattern.size();
+  if (n == 0 || m == 0) return 0;
+  int count = 0;
+  int start = 0;
+  while (n - start >= m) {
+    int k = 0;
+    while (k < m && (pattern.at(k) == '?' || pattern.at(k) == text.at(start + k))) ++k;
+    if (k == m) {
+      ++count;
+      start += m;
+    } else {
+      ++start;
+    }
+  }
+  return static_cast<int16_t>(count);
+}
+
+Str ExpandTabs(const Str& text, int tabWidth) {
+  const int tabs = CountMatches(text, Str(std::string_view("\t", 1)));
+  if (tabs == 0) return text;
+  const int width = tabWidth < 1 ? 1 : tabWidth;
+  // One working string at the largest size the expansion can reach, plus the end mark.
+  const int bound = text.size() + (width - 1) * tabs;
+  Str work;
+  work.resize(bound + 1);
+  int column = 0;
+  for (int i = 0; i < text.size(); ++i) {
+    uint8_t c = text.at(i);
+    if (c == kTab) {
+      for (int fill = width - column % width; fill > 0; --fill) work.set(column++, ' ');
+    } else {
+      work.set(column++, c);
+    }
+  }
+  work.set(column, 0);
+  int end = 0;
+  while (work.at(end) != 0) ++end;
+  work.resize(end);
+  return work;
+}
+
+void CleanLine(Str& text, int stripFlag) {
+  if (text.empty()) return;
+  // A line without TABs is kept as it is rather than copied.
+  if (CountMatches(text, Str(std::string_view("\t", 1))) != 0)
+    text = ExpandTabs(text, kCleanTabWidth);
+  if (stripFlag != 0) {
+    StripHighBits(text);
+    ReplaceControls(text, Str());
+  }
+}
+
+int16_t TextLength(const Str& text) {
+  return static_cast<int16_t>(text.size());
+}
+
+void StripHighBits(Str& text) {
+  for (int i = 0; i < text.size(); ++i) text.set(i, text.at(i) & 0x7F);
+}
+
+void ReplaceControls(Str& text, const Str& replacement) {
+  const uint8_t with = replacement.empty() ? ' ' : replacement.at(0);
+  for (int i = 0; i < text.size(); ++i)
+    if (text.at(i) < 32) text.set(i, with);
+}
+
+int16_t MaxOf(int16_t a, int16_t b) {
+  return a > b ? a : b;
+}
+
+}  // namespace manual::viewer
