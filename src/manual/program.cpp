@@ -1,5 +1,7 @@
 #include "manual/program.h"
 
+#include "manual/print_menu.h"
+
 namespace manual::app {
 
 using console::ErrorNumber;
@@ -28,7 +30,9 @@ constexpr const char* kKeyLine = "               PRESS ANY KEY TO END           
 }  // namespace
 
 Program::Program(platform::Pc& machine, int64_t stringSpaceSize)
-    : pc(machine), con(machine, stringSpaceSize), tk(con), viewer(tk) {}
+    : pc(machine), con(machine, stringSpaceSize), tk(con), viewer(tk) {
+  viewer.printMenu = [this] { PrintMenu(*this); };
+}
 
 ErrorScreenText ErrorScreenFor(ErrorNumber error) {
   const char* const* lines = kGenericLines;
@@ -41,6 +45,8 @@ ErrorScreenText ErrorScreenFor(ErrorNumber error) {
 
 void ProgramErrorHandler(Program& p, ErrorNumber error) {
   console::Console& c = p.con;
+  // Whatever was running is abandoned for good; its strings make room for the message.
+  viewer::AbandonView(p.viewer);
   console::ClearScreen(c);
   ErrorScreenText text = ErrorScreenFor(error);
   const int rows[4] = {10, 11, 12, 14};

@@ -4,10 +4,10 @@ namespace manual::platform {
 
 PrinterCondition RecordingPrinter::Send(std::string_view bytes_in) {
   for (char c : bytes_in) {
-    if (failLine_ > 0 && linesSent_ + 1 >= failLine_) {
-      PrinterCondition condition = failCondition_;
-      failLine_ = 0;
-      failCondition_ = PrinterCondition::kReady;
+    if (!failures_.empty() && linesSent_ + 1 >= failures_.front().line) {
+      PrinterCondition condition = failures_.front().condition;
+      failures_.erase(failures_.begin());
+      failures.push_back(condition);
       return condition;
     }
     if (c == '\n' && !bytes.empty() && bytes.back() == '\r') ++linesSent_;
@@ -16,9 +16,15 @@ PrinterCondition RecordingPrinter::Send(std::string_view bytes_in) {
   return PrinterCondition::kReady;
 }
 
+void RecordingPrinter::EndPass() {
+  ++passes;
+  passEnds.push_back(bytes.size());
+}
+
 void RecordingPrinter::FailAtLine(int line, PrinterCondition condition) {
-  failLine_ = line;
-  failCondition_ = condition;
+  auto at = failures_.begin();
+  while (at != failures_.end() && at->line <= line) ++at;
+  failures_.insert(at, Failure{line, condition});
 }
 
 void HeadlessBackend::Text(std::string_view text) {

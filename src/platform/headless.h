@@ -32,19 +32,34 @@ class RecordingPrinter : public PrinterPort {
  public:
   PrinterCondition Send(std::string_view bytes) override;
   PrinterCondition Status() override { return statusCondition; }
-  void EndPass() override { ++passes; }
+  void EndPass() override;
 
   // Fails the send that would start printed line `line` (1-based, counting every CR LF sent so
-  // far) with `condition`, once; afterwards the printer works again.
+  // far, over all passes) with `condition`, once; afterwards the printer works again. Several
+  // failures may be set up; each strikes once, in the order of their lines (for the same line, in
+  // the order they were set up), so FailAtLine(1, c) twice fails the first two attempts to print
+  // anything at all.
   void FailAtLine(int line, PrinterCondition condition);
+  // Failures set up and not yet struck.
+  size_t PendingFailures() const { return failures_.size(); }
+  // Printed lines (CR LF pairs) accepted so far.
+  int LinesSent() const { return linesSent_; }
+
   std::string bytes;
+  // Number of passes ended, and the length of `bytes` at the end of each.
   int passes = 0;
+  std::vector<size_t> passEnds;
+  // Every condition reported by Send, in order.
+  std::vector<PrinterCondition> failures;
   PrinterCondition statusCondition = PrinterCondition::kReady;
 
  private:
+  struct Failure {
+    int line;
+    PrinterCondition condition;
+  };
   int linesSent_ = 0;  // CR LF pairs accepted so far
-  int failLine_ = 0;
-  PrinterCondition failCondition_ = PrinterCondition::kReady;
+  std::vector<Failure> failures_;
 };
 
 class HeadlessBackend : public Backend {

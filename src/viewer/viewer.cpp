@@ -197,6 +197,16 @@ Str BuildTitleLine(const Str& fileName, int windowWidth) {
   return line;
 }
 
+void AbandonView(Viewer& v) {
+  ViewState& view = v.view;
+  view.FrameSave.clear();
+  view.FrameSave.shrink_to_fit();
+  view.TitleLine.clear();
+  view.StatusLine.clear();
+  ReleaseWindow(v.window);
+  v.search.SearchLineText.clear();
+}
+
 void RedrawWindow(Viewer& v) {
   ViewState& view = v.view;
   console::Locate(v.con, view.FrameTop + 1, view.FrameLeft + 1);

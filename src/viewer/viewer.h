@@ -88,6 +88,11 @@ struct Viewer {
 void ViewDocument(Viewer& v, console::Str& fileName, int& windowWidth, int& windowRows,
                   int& textAttr, int& cleanOption, int& viewMode);
 
+// Drops what the viewer holds in string space and memory, without drawing or closing anything.
+// For the program-level error handler, which never returns to the abandoned view and needs the
+// room for its message.
+void AbandonView(Viewer& v);
+
 // Pieces of a view, for the key loop and the search.
 void RedrawWindow(Viewer& v);
 console::Str BuildTitleLine(const console::Str& fileName, int windowWidth);

@@ -1,0 +1,218 @@
+#include "manual/print_job.h"
+
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "console/console.h"
+#include "console/errors.h"
+#include "console/printer.h"
+#include "manual/program.h"
+
+namespace manual::app {
+
+using console::Console;
+using console::ErrorNumber;
+using console::Str;
+
+namespace {
+
+constexpr const char* kStatusParts[3] = {
+    " (v 1.00) QUIBBLEDOR    ",
+    "-- PUSH   'Q'  TO EXIT PRINT --   ",
+    "PRINTING DOCUMENT     ",
+};
+
+constexpr const char* kPaperLines[2] = {
+    "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT ",
+    "OFF! -- ADJUST THE PROBLEM THEN HIT A KEY    ",
+};
+
+constexpr const char* kMissingLines[3] = {
+    "must be available in this directory.  Please copy  ",
+    "this file to this directory and reattempt.         ",
+    "             PRESS ANY KEY TO CONTINUE             ",
+};
+
+constexpr int kChannel = 1;
+
+// Resume points of the job's protected section.
+enum ResumePoint { kReadFile, kPrintRestart };
+
+// PrintLines: slot n holds line n of the file; slot 0 is not used. It starts with room for
+// MaxPrintLines lines and grows as long as the file goes on. Every slot is charged to the string
+// space as a string descriptor, so that the file's length is bounded by the string space (14
+// when it runs out) and never by anything else.
+class PrintLineTable {
+ public:
+  static constexpr int64_t kSlotBytes = 4;
+
+  PrintLineTable() : space_(console::StringSpace::Active()) {
+    Charge(kMaxPrintLines + 1);
+    try {
+      lines_.resize(kMaxPrintLines + 1);
+    } catch (const std::bad_alloc&) {
+      throw console::ServiceError(console::err::kOutOfMemory);
+    }
+  }
+  ~PrintLineTable() {
+    lines_.clear();
+    if (space_ != nullptr) space_->Release(charged_);
+  }
+  PrintLineTable(const PrintLineTable&) = delete;
+  PrintLineTable& operator=(const PrintLineTable&) = delete;
+
+  // Stores a line in the next slot: LoadedLineCount + 1.
+  void Append(Str line) {
+    int slot = count_ + 1;
+    if (slot >= static_cast<int>(lines_.size())) {
+      Charge(1);
+      try {
+        lines_.emplace_back();
+      } catch (const std::bad_alloc&) {
+        throw console::ServiceError(console::err::kOutOfMemory);
+      }
+    }
+    lines_[slot] = std::move(line);
+    count_ = slot;
+  }
+  int Count() const { return count_; }  // LoadedLineCount
+  const Str& operator[](int n) const { return lines_[n]; }
+
+ private:
+  void Charge(int slots) {
+    if (space_ == nullptr) return;
+    space_->Charge(slots * kSlotBytes);
+    charged_ += slots * kSlotBytes;
+  }
+
+  console::StringSpace* space_;
+  int64_t charged_ = 0;
+  std::vector<Str> lines_;
+  int count_ = 0;
+};
+
+// What the job holds while it runs; given up on every way out, an error that leaves through the
+// caller included.
+struct JobResources {
+  explicit JobResources(Console& console) : c(console) {}
+  ~JobResources() {
+    EndPass();
+    console::CloseChannel(c, kChannel);
+  }
+  JobResources(const JobResources&) = delete;
+  JobResources& operator=(const JobResources&) = delete;
+
+  void StartPass() { passOpen = true; }
+  void EndPass() {
+    if (!passOpen) return;
+    passOpen = false;
+    console::EndPrinterPass(c);
+  }
+
+  Console& c;
+  bool passOpen = false;
+};
+
+void ShowStatusLine(Console& c, const Str& statusLine) {
+  console::Locate(c, 25, 1);
+  console::PrintText(c, statusLine);
+}
+
+// The paper screen: the message, two tones, a fresh key, the status line again.
+void ShowPaperScreen(Console& c, const Str& statusLine) {
+  console::ClearScreen(c);
+  console::Locate(c, 5, 17);
+  console::PrintLine(c, Str(kPaperLines[0]));
+  console::Locate(c, 6, 17);
+  console::PrintLine(c, Str(kPaperLines[1]));
+  console::Sound(c, 4000, 0.5);
+  console::Sound(c, 2000, 1);
+  while (!console::PollKey(c).empty()) {
+  }
+  while (console::PollKey(c).empty()) {
+  }
+  ShowStatusLine(c, statusLine);
+}
+
+// The missing-file screen: one tone, the message naming the file, any key.
+void ShowMissingFileScreen(Console& c, const Str& printFile) {
+  console::ClearScreen(c);
+  console::Sound(c, 1500, 1);
+  Str first = console::Concat(console::Concat(Str("Sorry, I can't find the file "), printFile),
+                              Str(". This file "));
+  console::Locate(c, 10, 12);
+  console::PrintLine(c, first);
+  const int rows[3] = {11, 12, 14};
+  for (int i = 0; i < 3; ++i) {
+    console::Locate(c, rows[i], 12);
+    console::PrintLine(c, Str(kMissingLines[i]));
+  }
+  while (console::PollKey(c).empty()) {
+  }
+}
+
+}  // namespace
+
+Str PrintStatusLine() {
+  return console::Concat(console::Concat(Str(kStatusParts[0]), Str(kStatusParts[1])),
+                         Str(kStatusParts[2]));
+}
+
+void PrintDocument(Program& p, const Str& printFile) {
+  Console& c = p.con;
+  Str statusLine = PrintStatusLine();
+  ShowStatusLine(c, statusLine);
+
+  PrintLineTable printLines;
+  JobResources job(c);
+  int linesOnPage = 0;
+  int pageNumber = 0;
+
+  auto section = [&](int point) {
+    if (point == kReadFile) {
+      console::OpenInput(c, printFile, kChannel);
+      while (!console::AtEnd(c, kChannel)) printLines.Append(console::ReadLine(c, kChannel));
+      console::CloseChannel(c, kChannel);
+    }
+    // PrintRestart
+    job.StartPass();
+    for (int k = 0; k < 4; ++k) console::PrinterLine(c, Str());
+    for (int i = 1; i <= printLines.Count(); ++i) {
+      Str menuKey = console::UpperCase(console::PollKey(c));
+      if (menuKey == "Q") break;
+      if (linesOnPage == kLinesPerPage) {
+        linesOnPage = 0;
+        ++pageNumber;
+        Str pageLabel = console::TrimLeft(console::NumberText(pageNumber));
+        if (pageNumber <= 9) pageLabel = console::Concat(Str("0"), pageLabel);
+        console::PrinterLine(c, Str());
+        console::PrinterTab(c, kPageNumberColumn);
+        console::PrinterText(c, Str());
+        console::PrinterLine(c, console::Concat(console::Concat(Str("("), pageLabel), Str(")")));
+        for (int k = 0; k < 6; ++k) console::PrinterLine(c, Str());
+      }
+      console::PrinterLine(c, printLines[i]);
+      ++linesOnPage;
+    }
+    job.EndPass();
+  };
+
+  // PrintErrorHandler. The pass the error broke off is over first: what was sent stays sent.
+  auto handler = [&](ErrorNumber error) -> std::optional<int> {
+    job.EndPass();
+    if (error == console::err::kOutOfPaper || error == console::err::kDeviceFault) {
+      ShowPaperScreen(c, statusLine);
+      return kPrintRestart;
+    }
+    if (error == console::err::kFileNotFound || error == console::err::kBadFileNameOrNumber) {
+      ShowMissingFileScreen(c, printFile);
+    }
+    return std::nullopt;
+  };
+
+  console::RunWithHandler(kReadFile, section, handler);
+  // PrintEnd: the job's resources go with `job` and `printLines`.
+}
+
+}  // namespace manual::app

@@ -1,0 +1,54 @@
+#include "manual/print_menu.h"
+
+#include <array>
+#include <cmath>
+
+#include "console/console.h"
+#include "manual/print_job.h"
+#include "manual/program.h"
+
+namespace manual::app {
+
+using console::Str;
+
+namespace {
+
+constexpr const char* kMenuTexts[4] = {
+    "1. Print complete manual.",
+    "2. Print Registration / Order form.",
+    "3. Return to document.",
+    "(Set your up your printer and paper then make a selection)",
+};
+constexpr char kEscape[] = "\x1b";
+
+}  // namespace
+
+void PrintMenu(Program& p) {
+  console::Console& c = p.con;
+  console::SetTextMode(c);
+  console::SetColor(c, 15, 1);
+  console::ClearScreen(c);
+
+  std::array<Str, 5> menuLines;  // slot 0 is not used
+  for (int slot = 1; slot <= 4; ++slot) menuLines[slot] = Str(kMenuTexts[slot - 1]);
+  for (int slot = 1; slot <= 3; ++slot) {
+    console::Locate(c, slot + 7, 10);
+    console::PrintLine(c, menuLines[slot]);
+  }
+  console::Locate(c, 12, 10);
+  console::PrintLine(c, menuLines[4]);
+
+  Str printFile;
+  for (;;) {
+    Str menuKey = console::UpperCase(console::PollKey(c));
+    if (menuKey == "1") printFile = Str("MANUAL.TXT");
+    if (menuKey == "2") printFile = Str("ORDERFRM.TXT");
+    if (menuKey == "3" || menuKey == kEscape) return;
+    // Keys that are not digits are worth 0, so they are read and dropped like 0 and 4 to 9.
+    double menuChoice = std::nearbyint(console::NumberValue(menuKey));
+    if (menuChoice >= 1 && menuChoice <= 2) break;
+  }
+  PrintDocument(p, printFile);
+}
+
+}  // namespace manual::app

@@ -1,0 +1,215 @@
+#include "console/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/headless.h"
+
+namespace manual::console {
+namespace {
+
+using platform::PrinterCondition;
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  platform::HeadlessBackend backend;
+  platform::Pc pc{backend};
+  Console con{pc};
+  StringSpace::Use use{con.space};
+
+  const std::string& Bytes() const { return backend.printer.bytes; }
+};
+
+std::string Spaces(int n) {
+  return std::string(n, ' ');
+}
+
+// The column rules: what reaches the printer and where the count stands afterwards.
+struct ChannelCase {
+  const char* name;
+  std::function<void(Console&)> run;
+  std::string bytes;
+  int column;
+};
+
+TEST_F(PrinterTest, ChannelColumnRules) {
+  const std::string x80(80, 'x');
+  const std::string y100(100, 'y');
+  const std::vector<ChannelCase> cases = {
+      {"empty line", [](Console& c) { PrinterLine(c, ""); }, "\r\n", 0},
+      {"text without line end", [](Console& c) { PrinterText(c, "abc"); }, "abc", 3},
+      {"80 characters: a full line, then an empty one",
+       [&](Console& c) { PrinterLine(c, Str(x80)); }, x80 + "\r\n\r\n", 0},
+      {"100 characters: 80 on one line, 20 on the next",
+       [&](Console& c) { PrinterLine(c, Str(y100)); },
+       std::string(80, 'y') + "\r\n" + std::string(20, 'y') + "\r\n", 0},
+      {"80 characters of text break at once", [&](Console& c) { PrinterText(c, Str(x80)); },
+       x80 + "\r\n", 0},
+      {"CR is followed by LF and restarts the count", [](Console& c) { PrinterText(c, "ab\rcd"); },
+       "ab\r\ncd", 2},
+      {"CR LF in the text: the LF goes out as well", [](Console& c) { PrinterText(c, "ab\r\ncd"); },
+       "ab\r\n\ncd", 2},
+      {"TAB and LF are sent and not counted", [](Console& c) { PrinterText(c, "a\tb\nc"); },
+       "a\tb\nc", 3},
+      {"BS lowers the count", [](Console& c) { PrinterText(c, "abc\b"); }, "abc\b", 2},
+      {"BS at the start of a line keeps 0", [](Console& c) { PrinterText(c, "\b\b"); }, "\b\b", 0},
+      {"other control characters are sent and not counted",
+       [](Console& c) { PrinterText(c, Str(std::string_view("\x01\x1b\x00z", 4))); },
+       std::string("\x01\x1b\x00z", 4), 1},
+      {"characters above 127 are counted",
+       [](Console& c) { PrinterText(c, Str(std::string(79, 'a') + "\xC4\xB3")); },
+       std::string(79, 'a') + "\xC4\r\n\xB3", 1},
+      {"uncounted control characters do not bring the break closer",
+       [](Console& c) { PrinterText(c, Str(std::string(79, 'a') + "\t\tb")); },
+       std::string(79, 'a') + "\t\tb\r\n", 0},
+      {"Tab 38 after a line end: 37 spaces",
+       [](Console& c) {
+         PrinterLine(c, "x");
+         PrinterTab(c, 38);
+       },
+       "x\r\n" + Spaces(37), 37},
+      {"Tab to a column already passed: line end first",
+       [](Console& c) {
+         PrinterText(c, Str(Spaces(50)));
+         PrinterTab(c, 38);
+       },
+       Spaces(50) + "\r\n" + Spaces(37), 37},
+      {"Tab to the column the count is at: nothing",
+       [](Console& c) {
+         PrinterText(c, Str(Spaces(37)));
+         PrinterTab(c, 38);
+       },
+       Spaces(37), 37},
+      {"Tab to the next column after a BS",
+       [](Console& c) {
+         PrinterText(c, "abc\b");
+         PrinterTab(c, 5);
+       },
+       "abc\b  ", 4},
+      {"Tab above 80 is taken modulo 80", [](Console& c) { PrinterTab(c, 118); }, Spaces(37), 37},
+      {"Tab 160 counts as 1",
+       [](Console& c) {
+         PrinterText(c, "ab");
+         PrinterTab(c, 160);
+       },
+       "ab\r\n", 0},
+      {"Tab below 1 counts as 1",
+       [](Console& c) {
+         PrinterText(c, "ab");
+         PrinterTab(c, -5);
+       },
+       "ab\r\n", 0},
+      {"Tab 80 and one more character: the line breaks after it",
+       [](Console& c) {
+         PrinterTab(c, 80);
+         PrinterText(c, "z");
+       },
+       Spaces(79) + "z\r\n", 0},
+  };
+  for (const ChannelCase& tc : cases) {
+    platform::HeadlessBackend b;
+    platform::Pc machine(b);
+    Console c(machine);
+    StringSpace::Use u(c.space);
+    tc.run(c);
+    EXPECT_EQ(b.printer.bytes, tc.bytes) << tc.name;
+    EXPECT_EQ(c.printerColumn, tc.column) << tc.name;
+  }
+}
+
+TEST_F(PrinterTest, PageNumberLineAsThePrintJobBuildsIt) {
+  PrinterLine(con, "last line of a page");
+  PrinterTab(con, 38);
+  PrinterText(con, "");
+  PrinterLine(con, "(01)");
+  EXPECT_EQ(Bytes(), "last line of a page\r\n" + Spaces(37) + "(01)\r\n");
+  ASSERT_EQ(Bytes().find('('), Bytes().find('\n') + 1 + 37);  // the "(" in column 38
+}
+
+TEST_F(PrinterTest, EachConditionRaisesItsErrorNumber) {
+  const struct {
+    PrinterCondition condition;
+    ErrorNumber number;
+  } cases[] = {
+      {PrinterCondition::kOutOfPaper, 27},   {PrinterCondition::kFault, 25},
+      {PrinterCondition::kNotReady, 24},     {PrinterCondition::kNoDevice, 68},
+      {PrinterCondition::kOtherFailure, 57},
+  };
+  EXPECT_EQ(PrinterError(PrinterCondition::kReady), 0);
+  for (const auto& tc : cases) {
+    EXPECT_EQ(PrinterError(tc.condition), tc.number);
+    platform::HeadlessBackend b;
+    platform::Pc machine(b);
+    Console c(machine);
+    StringSpace::Use u(c.space);
+    b.printer.FailAtLine(2, tc.condition);
+    PrinterLine(c, "first");
+    try {
+      PrinterLine(c, "second");
+      ADD_FAILURE() << "no error for " << tc.number;
+    } catch (const ServiceError& e) {
+      EXPECT_EQ(e.number, tc.number);
+    }
+    // What went out before the failure stays sent; the printer works again afterwards.
+    EXPECT_EQ(b.printer.bytes, "first\r\n");
+    PrinterLine(c, "third");
+    EXPECT_EQ(b.printer.bytes, "first\r\nthird\r\n");
+  }
+}
+
+TEST_F(PrinterTest, FailureInsideATextKeepsWhatWasAcceptedAndItsCount) {
+  // A 100-character text: the first 80 characters and the break go out, the paper runs out at
+  // the 81st.
+  backend.printer.FailAtLine(2, PrinterCondition::kOutOfPaper);
+  try {
+    PrinterText(con, Str(std::string(100, 'y')));
+    ADD_FAILURE() << "no error";
+  } catch (const ServiceError& e) {
+    EXPECT_EQ(e.number, 27);
+  }
+  EXPECT_EQ(Bytes(), std::string(80, 'y') + "\r\n");
+  EXPECT_EQ(con.printerColumn, 0);
+  // The count is that of the accepted bytes: a tab from here needs no line end first.
+  PrinterText(con, "ab");
+  PrinterTab(con, 5);
+  EXPECT_EQ(Bytes(), std::string(80, 'y') + "\r\nab  ");
+  EXPECT_EQ(con.printerColumn, 4);
+}
+
+TEST_F(PrinterTest, EndPrinterPassEndsThePortsPass) {
+  PrinterLine(con, "a");
+  EndPrinterPass(con);
+  PrinterLine(con, "b");
+  EndPrinterPass(con);
+  EXPECT_EQ(backend.printer.passes, 2);
+  EXPECT_EQ(backend.printer.passEnds, (std::vector<size_t>{3, 6}));
+}
+
+TEST_F(PrinterTest, SoundsFollowInCallOrder) {
+  Sound(con, 4000, 0.5);
+  Sound(con, 2000, 1);
+  Sound(con, 1500, 1);
+  EXPECT_EQ(backend.tones,
+            (std::vector<platform::ToneRecord>{{4000, 0.5}, {2000, 1.0}, {1500, 1.0}}));
+}
+
+TEST_F(PrinterTest, PrintingBetweenTwoPollsKeepsTheSecondFromWaiting) {
+  // The print job polls the keyboard before every line; an idle wait there would hold up each
+  // line.
+  std::vector<int> waits;
+  backend.onPump = [&](platform::Pc&, int waitMs) { waits.push_back(waitMs); };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(PollKey(con).empty());
+    PrinterLine(con, "line");
+  }
+  EXPECT_TRUE(PollKey(con).empty());
+  EXPECT_TRUE(PollKey(con).empty());  // nothing happened since the last poll: this one may wait
+  ASSERT_EQ(waits.size(), 5u);
+  EXPECT_EQ(waits, (std::vector<int>{0, 0, 0, 0, platform::Pc::kIdleWaitMs}));
+}
+
+}  // namespace
+}  // namespace manual::console

@@ -1,0 +1,208 @@
+# A private print spooler for the end-to-end tests of printing.
+#
+# cups_start starts a cupsd of its own in the foreground (own configuration, socket, spool, cache,
+# state and log folders under a temporary directory) and points the clients at it through
+# CUPS_SERVER. Its queues print through a small backend of the test's own, which appends each
+# job's bytes to a file: cups_add_queue NAME makes one, and cups_output NAME reads what reached it.
+# Writing "paper" into the queue's mode file makes the backend report that the paper ran out
+# instead (STATE: +media-empty-error, exit status 1).
+#
+# Every wait has a time limit; a spooler that cannot be started is a failure (cups_start returns
+# non-zero and says why), never a reason to skip.
+
+CUPS_DIR=""
+CUPS_PID=""
+
+cups_log() { echo "cups_lib: $*" >&2; }
+
+# Seconds to wait for the spooler to come up, for jobs to finish, and so on.
+: "${CUPS_WAIT:=20}"
+
+cups_start() {
+  local cupsd program
+  cupsd="$(command -v cupsd || echo /usr/sbin/cupsd)"
+  if [ ! -x "$cupsd" ]; then
+    cups_log "cupsd not found"
+    return 1
+  fi
+  # The socket path must stay short (sun_path holds 108 bytes).
+  CUPS_DIR="$(mktemp -d /tmp/mcups.XXXXXX)" || return 1
+  chmod 755 "$CUPS_DIR"
+  mkdir -p "$CUPS_DIR"/{conf,bin,spool,cache,state,log,tmp,out}
+  mkdir -p "$CUPS_DIR"/bin/{backend,filter,daemon,notifier,monitor,cgi-bin,driver}
+  chmod 755 "$CUPS_DIR"/conf "$CUPS_DIR"/bin "$CUPS_DIR"/bin/*
+  # The backend runs as user lp and appends to files here.
+  chmod 1777 "$CUPS_DIR"/out "$CUPS_DIR"/tmp
+
+  # The spooler's helper programs come from the system; the backend is ours.
+  for program in /usr/lib/cups/daemon/* /usr/lib/cups/filter/* /usr/lib/cups/notifier/* \
+    /usr/lib/cups/monitor/* /usr/lib/cups/cgi-bin/* /usr/lib/cups/driver/*; do
+    [ -e "$program" ] || continue
+    ln -s "$program" "$CUPS_DIR/bin/$(basename "$(dirname "$program")")/$(basename "$program")"
+  done
+  cat >"$CUPS_DIR/bin/backend/testbe" <<'BACKEND'
+#!/bin/sh
+# Test backend: testbe:/path/NAME appends every job to /path/NAME.out; when /path/NAME.mode
+# holds "paper" it reports that the paper ran out and fails the job instead.
+if [ $# -eq 0 ]; then
+  echo 'direct testbe "Unknown" "Test backend"'
+  exit 0
+fi
+target="${DEVICE_URI#testbe:}"
+mode="$(cat "$target.mode" 2>/dev/null)"
+if [ "$mode" = "paper" ]; then
+  echo "STATE: +media-empty-error" >&2
+  echo "ERROR: out of paper" >&2
+  cat >/dev/null
+  exit 1
+fi
+if [ $# -ge 6 ]; then
+  cat "$6" >>"$target.out" || exit 1
+else
+  cat >>"$target.out" || exit 1
+fi
+echo "$1" >>"$target.jobs"
+# The printer has paper again.
+echo "STATE: -media-empty-error" >&2
+exit 0
+BACKEND
+  chmod 755 "$CUPS_DIR/bin/backend/testbe"
+
+  local user group
+  user=lp
+  group=lp
+  if [ "$(id -u)" != 0 ]; then
+    user="$(id -un)"
+    group="$(id -gn)"
+  fi
+  cat >"$CUPS_DIR/conf/cups-files.conf" <<CONF
+User $user
+Group $group
+SystemGroup root
+ServerRoot $CUPS_DIR/conf
+ServerBin $CUPS_DIR/bin
+DataDir /usr/share/cups
+CacheDir $CUPS_DIR/cache
+StateDir $CUPS_DIR/state
+RequestRoot $CUPS_DIR/spool
+TempDir $CUPS_DIR/tmp
+AccessLog $CUPS_DIR/log/access_log
+ErrorLog $CUPS_DIR/log/error_log
+PageLog $CUPS_DIR/log/page_log
+FileDevice No
+Sandboxing Relaxed
+CONF
+  cat >"$CUPS_DIR/conf/cupsd.conf" <<CONF
+LogLevel debug
+Listen $CUPS_DIR/sock
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+DefaultAuthType None
+JobRetryInterval 1
+MaxJobTime 60
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+  # The mime types and conversions that the spooler reads from its own folder.
+  for program in /etc/cups/raw.types /etc/cups/raw.convs; do
+    [ -e "$program" ] && cp "$program" "$CUPS_DIR/conf/"
+  done
+
+  export CUPS_SERVER="$CUPS_DIR/sock"
+  unset LPDEST PRINTER
+  # No lpoptions of the user may choose another default.
+  export HOME="$CUPS_DIR/tmp"
+
+  "$cupsd" -f -c "$CUPS_DIR/conf/cupsd.conf" -s "$CUPS_DIR/conf/cups-files.conf" \
+    >"$CUPS_DIR/log/cupsd.out" 2>&1 &
+  CUPS_PID=$!
+  local deadline=$((SECONDS + CUPS_WAIT))
+  while ! lpstat -r 2>/dev/null | grep -q "is running"; do
+    if ! kill -0 "$CUPS_PID" 2>/dev/null; then
+      cups_log "cupsd ended at start:"
+      cat "$CUPS_DIR/log/cupsd.out" "$CUPS_DIR/log/error_log" >&2 2>/dev/null
+      CUPS_PID=""
+      return 1
+    fi
+    if ((SECONDS > deadline)); then
+      cups_log "cupsd did not answer within $CUPS_WAIT s"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+cups_stop() {
+  if [ -n "$CUPS_PID" ]; then
+    kill "$CUPS_PID" 2>/dev/null
+    local i
+    for i in $(seq 50); do
+      kill -0 "$CUPS_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$CUPS_PID" 2>/dev/null
+    wait "$CUPS_PID" 2>/dev/null
+    CUPS_PID=""
+  fi
+  if [ -n "$CUPS_DIR" ] && [ -z "${CUPS_KEEP:-}" ]; then
+    rm -rf "$CUPS_DIR"
+  fi
+}
+
+# Shows the spooler's log, for a failing test.
+cups_show_log() {
+  [ -n "$CUPS_DIR" ] || return 0
+  echo "---- cupsd error_log (last lines)" >&2
+  tail -n 60 "$CUPS_DIR/log/error_log" >&2 2>/dev/null
+}
+
+# cups_add_queue NAME: a raw queue on the test backend, enabled, accepting, and the default.
+cups_add_queue() {
+  local name="$1"
+  lpadmin -p "$name" -v "testbe:$CUPS_DIR/out/$name" -E 2>&1 |
+    grep -v -i "deprecated\|raw\|driver" >&2
+  lpadmin -d "$name" || return 1
+  cupsenable "$name" && cupsaccept "$name"
+}
+
+# cups_mode NAME MODE: "ok" prints, "paper" reports that the paper ran out.
+cups_mode() { echo "$2" >"$CUPS_DIR/out/$1.mode"; }
+
+# cups_output NAME: every byte the queue has printed so far.
+cups_output() { cat "$CUPS_DIR/out/$1.out" 2>/dev/null; }
+
+cups_output_file() { echo "$CUPS_DIR/out/$1.out"; }
+
+# cups_jobs_done: waits until no job is pending or printing.
+cups_jobs_done() {
+  local deadline=$((SECONDS + CUPS_WAIT))
+  while [ -n "$(lpstat -o 2>/dev/null)" ]; do
+    if ((SECONDS > deadline)); then
+      cups_log "jobs still queued after $CUPS_WAIT s:"
+      lpstat -o >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# cups_wait_printer NAME TEXT: waits until lpstat -p NAME -l mentions TEXT.
+cups_wait_printer() {
+  local deadline=$((SECONDS + CUPS_WAIT))
+  until lpstat -p "$1" -l 2>/dev/null | grep -q -- "$2"; do
+    if ((SECONDS > deadline)); then
+      cups_log "printer $1 never showed '$2':"
+      lpstat -p "$1" -l >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}

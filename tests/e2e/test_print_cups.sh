@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Printing from the real reader through a real spooler. A private cupsd holds one queue, made the
+# default; the reader reaches it through CUPS_SERVER. P then 2 prints the order form: the bytes
+# that reach the queue are the page layout of the order form, and the viewer comes back. A
+# disabled queue ends the job quietly and brings the viewer back with nothing queued. When the
+# spooler reports that the paper ran out, P then 2 shows the paper screen; after a key the order
+# form is printed again in full.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/cups_lib.sh"
+e2e_init "${1:-}"
+trap 'rc=$?; [ $rc -ne 0 ] && cups_show_log; cups_stop; e2e_cleanup' EXIT
+
+cups_start || e2e_fail "the private print spooler could not be started"
+cups_add_queue reader || e2e_fail "the queue could not be made"
+lpadmin -p reader -o printer-error-policy=abort-job
+
+# The reader runs with a clean environment; it learns where the spooler is from CUPS_SERVER.
+real_bin="$E2E_BIN"
+E2E_BIN="$E2E_WORK/manual-with-spooler"
+cat >"$E2E_BIN" <<WRAP
+#!/bin/sh
+CUPS_SERVER='$CUPS_SERVER' exec '$real_bin' "\$@"
+WRAP
+chmod 755 "$E2E_BIN"
+
+dir="$(e2e_dir)"
+printf 'The manual of the reader\r\nSecond line of the manual\r\n' >"$dir/MANUAL.TXT"
+# 70 lines: one page-number block. Line 3 carries a TAB and code page 437 characters, which the
+# printer gets unchanged.
+order_line() {
+  if [ "$1" = 3 ]; then printf 'Name:\t\304\304\304\304 (%d)' "$1"; else printf 'Order form line %d' "$1"; fi
+}
+for i in $(seq 1 70); do order_line "$i"; printf '\r\n'; done >"$dir/ORDERFRM.TXT"
+
+# The printed layout: 4 blank lines, 58 lines, a blank line, the page number from column 38, six
+# blank lines, the rest.
+expected="$E2E_WORK/expected"
+{
+  printf '\r\n\r\n\r\n\r\n'
+  for i in $(seq 1 70); do
+    if [ "$i" -gt 1 ] && [ $(((i - 1) % 58)) -eq 0 ]; then
+      printf '\r\n%37s(%02d)\r\n\r\n\r\n\r\n\r\n\r\n\r\n' '' $(((i - 1) / 58))
+    fi
+    order_line "$i"
+    printf '\r\n'
+  done
+} >"$expected"
+
+help_line="Use Arrow keys, PgUp, PgDn, Home, keys. Escape to end, P to print"
+menu_line="2. Print Registration / Order form."
+status_line=" (v 1.00) QUIBBLEDOR    -- PUSH   'Q'  TO EXIT PRINT --   PRINTING DOCUMENT     "
+
+# P, 2, and the viewer back again.
+print_order_form() {
+  e2e_keys p
+  e2e_wait_text "$menu_line"
+  e2e_keys 2
+  e2e_wait_gone "$menu_line" 20
+  e2e_wait_text "$help_line" 20
+  e2e_wait_text "The manual of the reader"
+}
+
+e2e_start "$dir"
+e2e_wait_text "$help_line"
+
+# 1. A ready queue prints the order form as it must look.
+print_order_form
+cups_jobs_done || e2e_fail "the job did not finish"
+cmp "$expected" "$(cups_output_file reader)" >&2 ||
+  e2e_fail "the queue did not receive the order form's page layout (od -c of both: $(od -c "$expected" | head -5); $(od -c "$(cups_output_file reader)" | head -5))"
+
+# 2. A disabled queue: the job ends quietly and nothing is queued.
+cupsdisable reader
+print_order_form
+e2e_expect_eq "jobs queued for the disabled queue" "" "$(lpstat -o)"
+e2e_screen | grep -qF "OUT OF PAPER" && e2e_fail "a disabled queue showed the paper screen"
+cmp "$expected" "$(cups_output_file reader)" >&2 || e2e_fail "the disabled queue printed something"
+cupsenable reader
+
+# 3. The paper runs out while the spooler prints a job; the next P, 2 meets the paper screen.
+cups_mode reader paper
+print_order_form
+cups_jobs_done || e2e_fail "the failing job did not end"
+cups_wait_printer reader "out of paper" || e2e_fail "the spooler did not report the paper"
+cups_mode reader ok
+e2e_keys p
+e2e_wait_text "$menu_line"
+e2e_keys 2
+e2e_wait_text "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT"
+e2e_expect_eq "paper screen, row 5" \
+  "                THE PRINTER IS OUT OF PAPER OR YOU TURNED IT" "$(e2e_row 5 | sed 's/ *$//')"
+e2e_expect_eq "paper screen, row 6" \
+  "                OFF! -- ADJUST THE PROBLEM THEN HIT A KEY" "$(e2e_row 6 | sed 's/ *$//')"
+e2e_expect_eq "status line on row 25" "$status_line" "$(e2e_row 25)"
+e2e_expect_eq "jobs queued at the paper screen" "" "$(lpstat -o)"
+# A key restarts the pass; the viewer comes back once the order form has gone out again.
+e2e_keys Space
+e2e_wait_gone "THE PRINTER IS OUT OF PAPER" 20
+e2e_wait_text "$help_line" 20
+cups_jobs_done || e2e_fail "the job after the paper screen did not finish"
+cmp <(cat "$expected" "$expected") "$(cups_output_file reader)" >&2 ||
+  e2e_fail "the order form was not printed in full after the paper screen"
+
+e2e_keys Escape
+e2e_wait_exit
+e2e_expect_eq "exit status" 0 "$E2E_STATUS"
+e2e_expect_eq "standard error" "" "$(e2e_stderr)"
+e2e_pass

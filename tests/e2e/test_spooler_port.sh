@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The spooler printer port against a private cupsd, driven by the test program spool_probe that
+# is built next to the reader: a pass becomes one job whose bytes reach the queue unchanged; a
+# stopped or rejecting queue is not ready and gets no job; paper that a backend reported missing
+# refuses a pass, and the pass that follows it at once is spooled; a stopped queue with missing
+# paper keeps refusing; the default destination is the one lp would take; without a destination
+# or without a spooler there is no device, and a spooler that never answers does not hang the
+# port.
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/cups_lib.sh"
+
+fail() {
+  echo "FAIL: $*" >&2
+  cups_show_log
+  exit 1
+}
+expect() {
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+[ $# -ge 1 ] || fail "usage: $0 PATH-OF-MANUAL-BINARY"
+probe="$(cd "$(dirname "$1")" && pwd)/spool_probe"
+[ -x "$probe" ] || fail "spool_probe is not built next to $1"
+
+work="$(mktemp -d /tmp/manual-spool.XXXXXX)"
+hang_pid=""
+trap 'cups_stop; [ -n "$hang_pid" ] && kill "$hang_pid" 2>/dev/null; rm -rf "$work"' EXIT
+cups_start || fail "the private print spooler could not be started"
+cups_add_queue probe || fail "no queue"
+
+# A document of 100 lines, longer than one write to the spooler, with a TAB, code page 437
+# characters and a form feed that must all arrive unchanged.
+doc="$work/doc.txt"
+for i in $(seq 1 100); do printf 'Line %d of the probe document\t\304\304\263 %s\r\n' "$i" "$(printf '%060d' "$i")"; done >"$doc"
+printf '\f last\r\n' >>"$doc"
+size=$(stat -c %s "$doc")
+
+expect "status of a ready queue" "ready" "$("$probe" status)"
+expect "printing a pass" "ready $size" "$("$probe" print "$doc")"
+cups_jobs_done || fail "the job did not finish"
+cmp "$doc" "$(cups_output_file probe)" || fail "the queue did not receive the document unchanged"
+expect "jobs printed" 1 "$(wc -l <"$CUPS_DIR/out/probe.jobs")"
+
+# A stopped queue and a queue that rejects jobs: not ready, and no job is made.
+cupsdisable probe
+expect "status of a stopped queue" "not-ready" "$("$probe" status)"
+expect "printing on a stopped queue" "not-ready 0" "$("$probe" print "$doc")"
+expect "jobs queued" "" "$(lpstat -o)"
+cupsenable probe
+cupsreject probe
+expect "status of a rejecting queue" "not-ready" "$("$probe" status)"
+expect "printing on a rejecting queue" "not-ready 0" "$("$probe" print "$doc")"
+cupsaccept probe
+
+# The paper runs out during a job: the spooler learns it from the backend and the next pass is
+# refused; the pass started right after that (the user has seen the paper screen) is spooled and
+# prints once there is paper again, which clears the report.
+lpadmin -p probe -o printer-error-policy=abort-job
+cups_mode probe paper
+expect "printing while the paper is out" "ready $size" "$("$probe" print "$doc")"
+cups_jobs_done || fail "the failing job did not end"
+cups_wait_printer probe "out of paper" || fail "no paper report"
+expect "status without paper" "out-of-paper" "$("$probe" status)"
+cups_mode probe ok
+expect "refused, then spooled" "out-of-paper 0
+ready $size" "$("$probe" print "$doc" 3)"
+cups_jobs_done || fail "the job after the paper screen did not finish"
+cmp <(cat "$doc" "$doc") "$(cups_output_file probe)" || fail "the restarted pass did not arrive"
+expect "status once a job printed" "ready" "$("$probe" status)"
+
+# A queue that the missing paper stopped keeps refusing until it is started again.
+lpadmin -p probe -o printer-error-policy=stop-printer
+cups_mode probe paper
+"$probe" print "$doc" >/dev/null
+cups_wait_printer probe "disabled" || fail "the queue did not stop"
+expect "stopped without paper" "out-of-paper 0
+out-of-paper 0" "$("$probe" print "$doc" 2)"
+cups_mode probe ok
+cupsenable probe
+cups_jobs_done || fail "the held job did not print after the queue was started"
+expect "status after the queue was started" "ready" "$("$probe" status)"
+
+# The default destination as lp chooses it: LPDEST, then PRINTER, then the user's lpoptions,
+# then the spooler's default.
+cups_add_queue other || fail "no second queue"
+lpadmin -d probe
+one="$work/one.txt"
+printf 'one line\r\n' >"$one"
+LPDEST=other PRINTER=probe "$probe" print "$one" >/dev/null
+PRINTER=other "$probe" print "$one" >/dev/null
+mkdir -p "$HOME/.cups"
+echo "Default other" >"$HOME/.cups/lpoptions"
+"$probe" print "$one" >/dev/null
+rm "$HOME/.cups/lpoptions"
+cups_jobs_done || fail "jobs for the other queue did not finish"
+expect "jobs that went to the other queue" 3 "$(wc -l <"$CUPS_DIR/out/other.jobs")"
+
+# No destination at all, no spooler at all.
+lpadmin -x other
+lpadmin -x probe
+expect "status without a destination" "no-device" "$("$probe" status)"
+expect "printing without a destination" "no-device 0" "$("$probe" print "$one")"
+expect "status without a spooler" "no-device" "$(CUPS_SERVER="$work/none.sock" "$probe" status)"
+
+# A spooler that takes the connection and never answers: the port gives up on its own.
+perl -MIO::Socket::UNIX -e '
+  my $server = IO::Socket::UNIX->new(Local => $ARGV[0], Listen => 8) or die "listen: $!";
+  my @held;
+  while (my $client = $server->accept) { push @held, $client; }
+' "$work/hang.sock" &
+hang_pid=$!
+for i in $(seq 50); do [ -S "$work/hang.sock" ] && break; sleep 0.1; done
+[ -S "$work/hang.sock" ] || fail "the silent spooler did not start"
+answer="$(CUPS_SERVER="$work/hang.sock" timeout 120 "$probe" print "$one")"
+rc=$?
+[ $rc -ne 124 ] || fail "the port hung on a spooler that never answers"
+case "$answer" in
+  "no-device 0" | "other 0" | "not-ready 0") ;;
+  *) fail "a spooler that never answers: got [$answer]" ;;
+esac
+
+echo "PASS: $(basename "$0")"

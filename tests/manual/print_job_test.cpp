@@ -1,0 +1,399 @@
+#include "manual/print_job.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "support/session.h"
+
+namespace manual::app {
+namespace {
+
+using platform::PrinterCondition;
+using testing::CrLfLines;
+using testing::Session;
+using testing::TempDir;
+
+// --- the expected printer output, built from the page layout
+
+const std::string kBlank = "\r\n";
+
+std::string Blanks(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += kBlank;
+  return s;
+}
+
+// Document lines first to last of a CrLfLines file ("Line 1", "Line 2", ...).
+std::string Lines(int first, int last) {
+  std::string s;
+  for (int i = first; i <= last; ++i) s += "Line " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+// The page-number block: a blank line, the number from column 38, six blank lines.
+std::string Block(const std::string& label) {
+  return kBlank + std::string(37, ' ') + "(" + label + ")\r\n" + Blanks(6);
+}
+
+const std::string kStatusLine =
+    " (v 1.00) QUIBBLEDOR    -- PUSH   'Q'  TO EXIT PRINT --   PRINTING DOCUMENT     ";
+
+class PrintJobTest : public ::testing::Test {
+ protected:
+  PrintJobTest() {
+    // The print menu leaves the colours at 15 on 1 and its text on the screen.
+    console::SetColor(s.program.con, 15, 1);
+    console::ClearScreen(s.program.con);
+    console::Locate(s.program.con, 8, 10);
+    console::PrintLine(s.program.con, "MENU");
+  }
+
+  void Print(const std::string& name = "ORDERFRM.TXT") { PrintDocument(s.program, Str(name)); }
+  const std::string& Bytes() const { return s.backend.printer.bytes; }
+  bool ChannelOpen() const { return s.program.con.channels[1].open; }
+  std::vector<platform::ToneRecord> Tones() const { return s.backend.tones; }
+
+  using Str = console::Str;
+  TempDir dir;
+  Session s;
+  console::StringSpace::Use use{s.program.con.space};
+};
+
+TEST_F(PrintJobTest, EmptyFilePrintsFourBlankLines) {
+  dir.Write("ORDERFRM.TXT", "");
+  Print();
+  EXPECT_EQ(Bytes(), Blanks(4));
+  EXPECT_EQ(s.backend.printer.passes, 1);
+  EXPECT_FALSE(ChannelOpen());
+  EXPECT_TRUE(Tones().empty());
+}
+
+TEST_F(PrintJobTest, PageLayouts) {
+  const struct {
+    int lines;
+    std::string expected;
+  } cases[] = {
+      {1, Blanks(4) + Lines(1, 1)},
+      {58, Blanks(4) + Lines(1, 58)},
+      {59, Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 59)},
+      {116, Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 116)},
+      {117,
+       Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 116) + Block("02") + Lines(117, 117)},
+  };
+  for (const auto& tc : cases) {
+    Session t;
+    console::StringSpace::Use u(t.program.con.space);
+    dir.Write("ORDERFRM.TXT", CrLfLines(tc.lines));
+    PrintDocument(t.program, Str("ORDERFRM.TXT"));
+    EXPECT_EQ(t.backend.printer.bytes, tc.expected) << tc.lines << " lines";
+    EXPECT_EQ(t.backend.printer.passes, 1);
+  }
+}
+
+TEST_F(PrintJobTest, NinthBlockReads09AndTenthReads10) {
+  // Ten full pages and one line more: blocks (01) to (10), the last page without a number.
+  dir.Write("ORDERFRM.TXT", CrLfLines(581));
+  Print();
+  std::string expected = Blanks(4);
+  const char* labels[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"};
+  for (int page = 0; page < 10; ++page)
+    expected += Lines(page * 58 + 1, page * 58 + 58) + Block(labels[page]);
+  expected += Lines(581, 581);
+  EXPECT_EQ(Bytes(), expected);
+  EXPECT_EQ(Bytes().find("(11)"), std::string::npos);
+}
+
+TEST_F(PrintJobTest, LinesAreSentAsReadWithoutCleaning) {
+  // TABs and other control characters stay; a Ctrl-Z ends the file.
+  dir.Write("ORDERFRM.TXT", std::string("a\tb\r\n\x01x\r\nend\x1a"
+                                        "after\r\n"));
+  Print();
+  EXPECT_EQ(Bytes(), Blanks(4) + "a\tb\r\n\x01x\r\nend\r\n");
+}
+
+TEST_F(PrintJobTest, LongLinesBreakAtColumn80AndStillCountAsOneDocumentLine) {
+  std::string file = std::string(80, 'x') + "\r\n" + std::string(100, 'y') + "\r\n";
+  file += CrLfLines(57);  // 59 document lines in all
+  dir.Write("ORDERFRM.TXT", file);
+  Print();
+  std::string expected = Blanks(4) + std::string(80, 'x') + "\r\n\r\n" + std::string(80, 'y') +
+                         "\r\n" + std::string(20, 'y') + "\r\n" + Lines(1, 56) + Block("01") +
+                         Lines(57, 57);
+  EXPECT_EQ(Bytes(), expected);
+}
+
+TEST_F(PrintJobTest, FilesLongerThanTheFirstTableArePrintedWhole) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(1000));
+  Print();
+  std::string expected = Blanks(4);
+  for (int i = 1; i <= 1000; ++i) {
+    if (i > 1 && (i - 1) % 58 == 0) {
+      int page = (i - 1) / 58;
+      expected += Block(page < 10 ? "0" + std::to_string(page) : std::to_string(page));
+    }
+    expected += "Line " + std::to_string(i) + "\r\n";
+  }
+  EXPECT_EQ(Bytes(), expected);
+}
+
+TEST_F(PrintJobTest, QuitKeyStopsBeforeTheNextLine) {
+  const struct {
+    std::string keys;  // one key for each line, polled before it
+    int printed;
+  } cases[] = {{"Q", 0}, {"q", 0}, {"abQ", 2}, {"x1 q", 3}};
+  for (const auto& tc : cases) {
+    Session t;
+    console::StringSpace::Use u(t.program.con.space);
+    dir.Write("ORDERFRM.TXT", CrLfLines(10));
+    t.backend.Text(tc.keys);
+    PrintDocument(t.program, Str("ORDERFRM.TXT"));
+    EXPECT_EQ(t.backend.printer.bytes, Blanks(4) + Lines(1, tc.printed)) << tc.keys;
+    EXPECT_EQ(t.backend.printer.passes, 1) << tc.keys;
+    EXPECT_TRUE(t.backend.ScriptDone()) << tc.keys;
+    EXPECT_FALSE(t.program.con.channels[1].open);
+  }
+}
+
+TEST_F(PrintJobTest, OtherKeysAreReadAndDropped) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(5));
+  s.backend.Text("a");
+  s.backend.Key(0, 81);  // PgDn: NUL and "Q"
+  s.backend.Key(27);
+  s.backend.Key(0, 16);  // Alt+Q
+  Print();
+  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 5));
+  EXPECT_TRUE(s.backend.ScriptDone());
+}
+
+TEST_F(PrintJobTest, StatusLineFillsRow25WithoutScrolling) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(3));
+  std::vector<std::string> row25;
+  s.backend.onPump = [&](platform::Pc&, int) { row25.push_back(s.Row(25)); };
+  Print();
+  ASSERT_EQ(kStatusLine.size(), 80u);
+  ASSERT_FALSE(row25.empty());
+  EXPECT_EQ(row25.front(), kStatusLine);  // already shown when the first line is printed
+  EXPECT_EQ(s.Row(25), kStatusLine);
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Attr(25, c), 0x1F) << c;
+  EXPECT_EQ(s.Row(8, 10, 13), "MENU");  // rows 1 to 24 keep the menu
+  EXPECT_EQ(s.Row(24), std::string(80, ' '));
+}
+
+// --- paper and printer faults
+
+struct PaperScreen {
+  explicit PaperScreen(Session& s) : session(s) {
+    s.backend.onPump = [this](platform::Pc&, int waitMs) {
+      if (waitMs > 0 && !taken) {
+        taken = true;
+        for (int r = 1; r <= 25; ++r) rows.push_back(session.Row(r));
+        attr = session.Attr(5, 17);
+      }
+    };
+  }
+  Session& session;
+  bool taken = false;
+  std::vector<std::string> rows;  // rows[0] is row 1
+  uint8_t attr = 0;
+};
+
+TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(200));
+  // Line 150 is printed line 170: 4 blank lines, 149 document lines and two blocks of 8 lines.
+  s.backend.printer.FailAtLine(170, PrinterCondition::kOutOfPaper);
+  PaperScreen screen(s);
+  s.backend.WaitIdle();
+  s.backend.Key('x');
+  Print();
+
+  std::string firstPass =
+      Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 116) + Block("02") + Lines(117, 149);
+  // Restart: 33 lines were counted on the page when the paper ran out, and page 2 was the last
+  // numbered one.
+  std::string secondPass = Blanks(4) + Lines(1, 25) + Block("03") + Lines(26, 83) + Block("04") +
+                           Lines(84, 141) + Block("05") + Lines(142, 199) + Block("06") +
+                           Lines(200, 200);
+  EXPECT_EQ(Bytes(), firstPass + secondPass);
+  EXPECT_EQ(s.backend.printer.passEnds, (std::vector<size_t>{firstPass.size(), Bytes().size()}));
+  EXPECT_EQ(Tones(), (std::vector<platform::ToneRecord>{{4000, 0.5}, {2000, 1.0}}));
+
+  ASSERT_TRUE(screen.taken);
+  EXPECT_EQ(screen.rows[4], std::string(16, ' ') + "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT " +
+                                std::string(19, ' '));
+  EXPECT_EQ(screen.rows[5], std::string(16, ' ') + "OFF! -- ADJUST THE PROBLEM THEN HIT A KEY    " +
+                                std::string(19, ' '));
+  EXPECT_EQ(screen.rows[7], std::string(80, ' '));  // the menu is gone
+  EXPECT_EQ(screen.rows[24], kStatusLine);
+  EXPECT_EQ(screen.attr, 0x1F);
+  // The message stays while the document is printed again.
+  EXPECT_EQ(s.Row(5, 17, 61), "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT ");
+  EXPECT_EQ(s.Row(25), kStatusLine);
+  EXPECT_FALSE(ChannelOpen());
+}
+
+TEST_F(PrintJobTest, FaultIsHandledLikePaperAndEveryRepeatRestarts) {
+  for (PrinterCondition condition : {PrinterCondition::kOutOfPaper, PrinterCondition::kFault}) {
+    Session t;
+    console::StringSpace::Use u(t.program.con.space);
+    dir.Write("ORDERFRM.TXT", CrLfLines(3));
+    // The printer refuses the first blank line of the job, then the third line of the first
+    // restart.
+    t.backend.printer.FailAtLine(1, condition);
+    t.backend.printer.FailAtLine(7, condition);
+    for (int i = 0; i < 2; ++i) {
+      t.backend.Key('a');  // waiting before the paper screen: discarded
+      t.backend.WaitIdle();
+      t.backend.Key(' ');
+    }
+    PrintDocument(t.program, Str("ORDERFRM.TXT"));
+    std::string printed = Blanks(4) + Lines(1, 2) + Blanks(4) + Lines(1, 3);
+    EXPECT_EQ(t.backend.printer.bytes, printed);
+    EXPECT_EQ(t.backend.printer.passes, 3);
+    EXPECT_EQ(t.backend.tones.size(), 4u);
+    EXPECT_TRUE(t.backend.ScriptDone());
+    EXPECT_EQ(t.backend.printer.PendingFailures(), 0u);
+  }
+}
+
+TEST_F(PrintJobTest, PaperScreenDiscardsKeysTypedBeforeIt) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(3));
+  s.backend.printer.FailAtLine(1, PrinterCondition::kOutOfPaper);
+  // The first poll of the job's first line would take "Q": but the paper screen comes first and
+  // throws it away, so the whole document is printed after the fresh key.
+  s.backend.Text("Q");
+  s.backend.WaitIdle();
+  s.backend.Key('k');
+  Print();
+  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 3));
+}
+
+TEST_F(PrintJobTest, OtherPrinterErrorsEndTheJobQuietly) {
+  for (PrinterCondition condition : {PrinterCondition::kNotReady, PrinterCondition::kNoDevice,
+                                     PrinterCondition::kOtherFailure}) {
+    Session t;
+    console::StringSpace::Use u(t.program.con.space);
+    console::SetColor(t.program.con, 15, 1);
+    console::Locate(t.program.con, 8, 10);
+    console::PrintText(t.program.con, "MENU");
+    dir.Write("ORDERFRM.TXT", CrLfLines(10));
+    t.backend.printer.FailAtLine(7, condition);  // document line 3
+    PrintDocument(t.program, Str("ORDERFRM.TXT"));
+    EXPECT_EQ(t.backend.printer.bytes, Blanks(4) + Lines(1, 2));
+    EXPECT_EQ(t.backend.printer.passes, 1);
+    EXPECT_TRUE(t.backend.tones.empty());
+    EXPECT_EQ(t.Row(8, 10, 13), "MENU");
+    EXPECT_EQ(t.Row(25), kStatusLine);
+    EXPECT_FALSE(t.program.con.channels[1].open);
+  }
+}
+
+TEST_F(PrintJobTest, NotReadyAtTheStartSendsNothing) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(10));
+  s.backend.printer.FailAtLine(1, PrinterCondition::kNotReady);
+  Print();
+  EXPECT_EQ(Bytes(), "");
+  EXPECT_EQ(s.backend.printer.passes, 1);
+  EXPECT_TRUE(Tones().empty());
+}
+
+// --- the missing file and other errors
+
+TEST_F(PrintJobTest, MissingFileScreenNamesTheFile) {
+  const struct {
+    const char* name;
+    std::string first;
+  } cases[] = {
+      {"ORDERFRM.TXT", "Sorry, I can't find the file ORDERFRM.TXT. This file "},
+      {"MANUAL.TXT", "Sorry, I can't find the file MANUAL.TXT. This file "},
+  };
+  for (const auto& tc : cases) {
+    Session t;
+    console::StringSpace::Use u(t.program.con.space);
+    console::SetColor(t.program.con, 15, 1);
+    PaperScreen screen(t);
+    t.backend.WaitIdle();
+    t.backend.Key(0, 72);  // any key, an extended one too
+    PrintDocument(t.program, Str(tc.name));
+    ASSERT_TRUE(screen.taken);
+    const std::string& row10 = screen.rows[9];
+    EXPECT_EQ(row10, std::string(11, ' ') + tc.first + std::string(69 - tc.first.size(), ' '));
+    EXPECT_EQ(screen.rows[10].substr(11, 51),
+              "must be available in this directory.  Please copy  ");
+    EXPECT_EQ(screen.rows[11].substr(11, 51),
+              "this file to this directory and reattempt.         ");
+    EXPECT_EQ(screen.rows[12], std::string(80, ' '));
+    EXPECT_EQ(screen.rows[13].substr(11, 51),
+              "             PRESS ANY KEY TO CONTINUE             ");
+    EXPECT_EQ(screen.rows[24], kStatusLine);
+    EXPECT_EQ(t.Attr(14, 12), 0x1F);
+    EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
+    EXPECT_EQ(t.backend.printer.bytes, "");
+    EXPECT_EQ(t.backend.printer.passes, 0);
+    EXPECT_TRUE(t.backend.ScriptDone());
+  }
+  EXPECT_EQ(std::string("Sorry, I can't find the file ORDERFRM.TXT. This file ").size(), 53u);
+}
+
+TEST_F(PrintJobTest, KeyTypedBeforeTheMissingFileScreenEndsItsWait) {
+  s.backend.Key('z');
+  Print();
+  EXPECT_TRUE(s.backend.ScriptDone());
+  EXPECT_EQ(s.Row(14, 12, 62), "             PRESS ANY KEY TO CONTINUE             ");
+}
+
+TEST_F(PrintJobTest, FileNameMatchesWithoutRegardToCase) {
+  dir.Write("orderfrm.txt", CrLfLines(2));
+  Print();
+  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 2));
+}
+
+TEST_F(PrintJobTest, RunningOutOfStringSpaceWhileReadingEndsQuietlyAndClosesTheFile) {
+  Session t(16 * 1024);
+  console::StringSpace::Use u(t.program.con.space);
+  dir.Write("ORDERFRM.TXT", CrLfLines(2000, std::string(40, 'w')));
+  PrintDocument(t.program, Str("ORDERFRM.TXT"));
+  EXPECT_EQ(t.backend.printer.bytes, "");
+  EXPECT_EQ(t.backend.printer.passes, 0);
+  EXPECT_TRUE(t.backend.tones.empty());
+  EXPECT_FALSE(t.program.con.channels[1].open);
+  // The job gave back what it held.
+  EXPECT_EQ(t.program.con.space.Used(), 0);
+}
+
+TEST_F(PrintJobTest, ManyEmptyLinesAreBoundedByTheStringSpace) {
+  // The table itself takes room: an endless run of empty lines cannot grow it without limit.
+  Session t(64 * 1024);
+  console::StringSpace::Use u(t.program.con.space);
+  dir.Write("ORDERFRM.TXT", std::string(200000, '\r'));
+  PrintDocument(t.program, Str("ORDERFRM.TXT"));
+  EXPECT_EQ(t.backend.printer.bytes, "");
+  EXPECT_FALSE(t.program.con.channels[1].open);
+}
+
+TEST_F(PrintJobTest, ErrorInsideTheHandlerLeavesThroughTheCaller) {
+  // Room for the status line and the table, but not for the missing-file message.
+  Str name("ORDERFRM.TXT");
+  console::StringSpace& space = s.program.con.space;
+  space.SetSize(space.Used() + 80 + 4 * 701 + 16);
+  try {
+    PrintDocument(s.program, name);
+    ADD_FAILURE() << "the job ended on its own";
+  } catch (const console::ServiceError& e) {
+    EXPECT_EQ(e.number, console::err::kOutOfStringSpace);
+  }
+  EXPECT_EQ(Tones(), (std::vector<platform::ToneRecord>{{1500, 1.0}}));  // the handler ran
+  EXPECT_FALSE(ChannelOpen());
+}
+
+TEST_F(PrintJobTest, JobGivesBackItsStringSpace) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(100));
+  int64_t before = s.program.con.space.Used();
+  Print();
+  EXPECT_EQ(s.program.con.space.Used(), before);
+}
+
+}  // namespace
+}  // namespace manual::app

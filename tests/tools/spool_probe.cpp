@@ -1,0 +1,85 @@
+// Drives the spooler printer port directly, for the end-to-end tests of printing.
+//
+//   spool_probe status        prints the condition the default destination reports
+//   spool_probe print FILE [PASSES]
+//                             sends FILE as one printing pass, a line at a time, and ends the
+//                             pass; prints the condition that stopped it ("ready" when none did)
+//                             and the number of bytes accepted. With PASSES, a pass that paper or
+//                             a fault stopped is started again, as the print job does after its
+//                             paper screen, up to PASSES passes in all; one line per pass.
+//
+// Conditions print as: ready, out-of-paper, fault, not-ready, no-device, other.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "platform/spooler_printer.h"
+
+using manual::platform::PrinterCondition;
+using manual::platform::SpoolerPrinter;
+
+namespace {
+
+const char* Word(PrinterCondition c) {
+  switch (c) {
+    case PrinterCondition::kReady:
+      return "ready";
+    case PrinterCondition::kOutOfPaper:
+      return "out-of-paper";
+    case PrinterCondition::kFault:
+      return "fault";
+    case PrinterCondition::kNotReady:
+      return "not-ready";
+    case PrinterCondition::kNoDevice:
+      return "no-device";
+    case PrinterCondition::kOtherFailure:
+      return "other";
+  }
+  return "?";
+}
+
+int Usage() {
+  std::cerr << "usage: spool_probe status | spool_probe print FILE [PASSES]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string command = argv[1];
+  SpoolerPrinter printer;
+  if (command == "status" && argc == 2) {
+    std::cout << Word(printer.Status()) << "\n";
+    return 0;
+  }
+  if (command == "print" && (argc == 3 || argc == 4)) {
+    int passes = argc == 4 ? std::atoi(argv[3]) : 1;
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+      std::cerr << "spool_probe: cannot read " << argv[2] << "\n";
+      return 2;
+    }
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int pass = 1; pass <= passes; ++pass) {
+      PrinterCondition condition = PrinterCondition::kReady;
+      size_t sent = 0;
+      while (sent < data.size()) {
+        size_t end = data.find('\n', sent);
+        end = end == std::string::npos ? data.size() : end + 1;
+        condition = printer.Send(std::string_view(data).substr(sent, end - sent));
+        if (condition != PrinterCondition::kReady) break;
+        sent = end;
+      }
+      printer.EndPass();
+      std::cout << Word(condition) << " " << sent << std::endl;
+      if (condition != PrinterCondition::kOutOfPaper && condition != PrinterCondition::kFault)
+        break;
+    }
+    return 0;
+  }
+  return Usage();
+}
