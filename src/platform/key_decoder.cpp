@@ -1,0 +1,516 @@
+#include "platform/key_decoder.h"
+
+#include <optional>
+
+#include "platform/cp437.h"
+
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+namespace manual::platform {
+
+namespace {
+
+// Scan codes of a named key: plain (and with Shift), with Ctrl, with Alt.
+struct NamedScans {
+  uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr NamedScans kNamedScans[] = {
+    {72, 72, 141, 152},    // Up
+    {80, 80, 145, 160},    // Down
+    {75, 75, 115, 155},    // Left
+    {77, 77, 116, 157},    // Right
+    {71, 71, 119, 151},    // Home
+    {79, 79, 117, 159},    // End
+    {73, 73, 132, 153},    // PgUp
+    {81, 81, 118, 161},    // PgDn
+    {82, 82, 146, 162},    // Insert
+    {83, 83, 147, 163},    // Delete
+    {76, 76, 143, 76},     // keypad centre (5 without NumLock)
+    {59, 84, 94, 104},     // F1
+    {60, 85, 95, 105},     // F2
+    {61, 86, 96, 106},     // F3
+    {62, 87, 97, 107},     // F4
+    {63, 88, 98, 108},     // F5
+    {64, 89, 99, 109},     // F6
+    {65, 90, 100, 110},    // F7
+    {66, 91, 101, 111},    // F8
+    {67, 92, 102, 112},    // F9
+    {68, 93, 103, 113},    // F10
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
+};
+
+NamedKey FunctionKey(int n) {
+  return static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + n - 1);
+}
+
+constexpr KeyEvent kEscape{27, 1};
+constexpr KeyEvent kEnter{13, 28};
+constexpr KeyEvent kBackspace{8, 14};
+constexpr KeyEvent kTab{9, 15};
+constexpr KeyEvent kShiftTab{0, 15};
+
+// The key press of a typed character: control characters, ASCII, code page 437 characters.
+std::optional<KeyEvent> CharKey(char32_t c) {
+  switch (c) {
+    case 0:
+      return KeyEvent{0, 3};  // Ctrl+2 / Ctrl+Space
+    case 8:
+    case 127:
+      return kBackspace;
+    case 9:
+      return kTab;
+    case 10:
+      return KeyEvent{10, 36};  // Ctrl+J
+    case 13:
+      return kEnter;
+    case 27:
+      return kEscape;
+    case 28:
+      return KeyEvent{28, 43};  // Ctrl+Backslash
+    case 29:
+      return KeyEvent{29, 27};  // Ctrl+]
+    case 30:
+      return KeyEvent{30, 7};  // Ctrl+6
+    case 31:
+      return KeyEvent{31, 12};  // Ctrl+-
+    default:
+      break;
+  }
+  if (c < 27)
+    return KeyEvent{static_cast<uint8_t>(c), ScanCodeOfChar(static_cast<char>('a' + c - 1))};
+  if (c < 127) return KeyEvent{static_cast<uint8_t>(c), ScanCodeOfChar(static_cast<char>(c))};
+  // Characters beyond ASCII arrive as if typed on the numeric keypad with Alt: no scan code.
+  if (c < 0x80) return std::nullopt;
+  if (auto code = UnicodeToCp437(c)) return KeyEvent{*code, 0};
+  return std::nullopt;
+}
+
+// The key press of a character typed with Alt (Escape, then the character).
+std::optional<KeyEvent> AltCharKey(char32_t c) {
+  if (c >= '1' && c <= '9') return KeyEvent{0, static_cast<uint8_t>(120 + (c - '1'))};
+  if (c == '0') return KeyEvent{0, 129};
+  if (c == '-') return KeyEvent{0, 130};
+  if (c == '=') return KeyEvent{0, 131};
+  if (c == ' ') return KeyEvent{32, 57};
+  if (c > ' ' && c < 127) {
+    uint8_t scan = ScanCodeOfChar(static_cast<char>(c));
+    if (scan != 0) return KeyEvent{0, scan};
+    return std::nullopt;
+  }
+  if (c == 127 || c == 8) return KeyEvent{0, 14};
+  if (c == 13) return KeyEvent{0, 28};
+  if (c == 9) return KeyEvent{0, 165};
+  return std::nullopt;
+}
+
+bool IsChar(const TermInput& in, char32_t c) {
+  return !in.isKeyCode && in.value == static_cast<int32_t>(c);
+}
+bool IsParamByte(const TermInput& in) {
+  return !in.isKeyCode && in.value >= 0x30 && in.value <= 0x3F;
+}
+bool IsIntermediateByte(const TermInput& in) {
+  return !in.isKeyCode && in.value >= 0x20 && in.value <= 0x2F;
+}
+bool IsFinalByte(const TermInput& in) {
+  return !in.isKeyCode && in.value >= 0x40 && in.value <= 0x7E;
+}
+
+// Modifier bits from a sequence's modifier parameter (2 Shift, 3 Alt, 5 Ctrl, ...).
+int ModifierBits(int parameter) {
+  return parameter >= 2 ? (parameter - 1) & 7 : 0;
+}
+
+std::optional<NamedKey> CursorFinal(char32_t final) {
+  switch (final) {
+    case 'A':
+      return NamedKey::kUp;
+    case 'B':
+      return NamedKey::kDown;
+    case 'C':
+      return NamedKey::kRight;
+    case 'D':
+      return NamedKey::kLeft;
+    case 'H':
+      return NamedKey::kHome;
+    case 'F':
+      return NamedKey::kEnd;
+    case 'E':
+      return NamedKey::kCenter;
+    case 'P':
+      return NamedKey::kF1;
+    case 'Q':
+      return NamedKey::kF2;
+    case 'R':
+      return NamedKey::kF3;
+    case 'S':
+      return NamedKey::kF4;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The key of "CSI n ~".
+std::optional<NamedKey> TildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return NamedKey::kHome;
+    case 2:
+      return NamedKey::kInsert;
+    case 3:
+      return NamedKey::kDelete;
+    case 4:
+    case 8:
+      return NamedKey::kEnd;
+    case 5:
+      return NamedKey::kPageUp;
+    case 6:
+      return NamedKey::kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return FunctionKey(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return FunctionKey(n - 11);
+    case 23:
+    case 24:
+      return FunctionKey(n - 12);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The numeric parameters of a sequence ("1;5" -> {1, 5}); nullopt for a private form ("<0;1M").
+std::optional<std::vector<int>> Parameters(std::u32string_view text) {
+  std::vector<int> params{0};
+  for (char32_t c : text) {
+    if (c >= '0' && c <= '9') {
+      if (params.back() < 10000) params.back() = params.back() * 10 + static_cast<int>(c - '0');
+    } else if (c == ';') {
+      params.push_back(0);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return params;
+}
+
+// Keys sent by the keypad in application mode: ESC O followed by these.
+std::optional<KeyEvent> KeypadKey(char32_t final) {
+  if (final == 'M') return kEnter;
+  if (final >= 'p' && final <= 'y') return CharKey(U'0' + (final - 'p'));
+  switch (final) {
+    case 'j':
+      return CharKey('*');
+    case 'k':
+      return CharKey('+');
+    case 'l':
+      return CharKey(',');
+    case 'm':
+      return CharKey('-');
+    case 'n':
+      return CharKey('.');
+    case 'o':
+      return CharKey('/');
+    case 'X':
+      return CharKey('=');
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<NamedKey> RxvtArrow(char32_t final) {
+  switch (final) {
+    case 'a':
+      return NamedKey::kUp;
+    case 'b':
+      return NamedKey::kDown;
+    case 'c':
+      return NamedKey::kRight;
+    case 'd':
+      return NamedKey::kLeft;
+    default:
+      return std::nullopt;
+  }
+}
+
+struct Sequence {
+  size_t end;                 // index after the last item taken
+  bool complete;              // a final byte was found
+  std::u32string parameters;  // parameter and intermediate bytes
+  char32_t final = 0;
+};
+
+// Reads the body of an escape sequence that starts at burst[start] (after ESC [ or ESC O).
+Sequence ReadSequence(std::span<const TermInput> burst, size_t start) {
+  Sequence s{start, false, {}, 0};
+  size_t i = start;
+  while (i < burst.size() && (IsParamByte(burst[i]) || IsIntermediateByte(burst[i]))) {
+    s.parameters.push_back(static_cast<char32_t>(burst[i].value));
+    ++i;
+  }
+  s.end = i;
+  if (i < burst.size() && IsFinalByte(burst[i])) {
+    s.final = static_cast<char32_t>(burst[i].value);
+    s.complete = true;
+    s.end = i + 1;
+  }
+  return s;
+}
+
+}  // namespace
+
+KeyEvent PcKeyFor(NamedKey key, int modifiers) {
+  const NamedScans& s = kNamedScans[static_cast<int>(key)];
+  uint8_t scan = s.plain;
+  if (modifiers & kCtrl)
+    scan = s.ctrl;
+  else if (modifiers & kAlt)
+    scan = s.alt;
+  else if (modifiers & kShift)
+    scan = s.shift;
+  return KeyEvent{0, scan};
+}
+
+uint8_t ScanCodeOfChar(char c) {
+  static constexpr const char* kRows[] = {
+      "1234567890-=",  // scan 2-13
+      "qwertyuiop[]",  // 16-27
+      "asdfghjkl;'`",  // 30-41
+      "\\zxcvbnm,./",  // 43-53
+  };
+  static constexpr const char* kShiftedRows[] = {
+      "!@#$%^&*()_+",
+      "QWERTYUIOP{}",
+      "ASDFGHJKL:\"~",
+      "|ZXCVBNM<>?",
+  };
+  static constexpr uint8_t kFirstScan[] = {2, 16, 30, 43};
+  if (c == ' ') return 57;
+  for (int row = 0; row < 4; ++row) {
+    for (int i = 0; kRows[row][i] != '\0'; ++i) {
+      if (kRows[row][i] == c || kShiftedRows[row][i] == c)
+        return static_cast<uint8_t>(kFirstScan[row] + i);
+    }
+  }
+  return 0;
+}
+
+KeyDecoder::KeyDecoder() {
+  const std::pair<int, Named> named[] = {
+      {KEY_UP, {NamedKey::kUp, 0}},
+      {KEY_DOWN, {NamedKey::kDown, 0}},
+      {KEY_LEFT, {NamedKey::kLeft, 0}},
+      {KEY_RIGHT, {NamedKey::kRight, 0}},
+      {KEY_HOME, {NamedKey::kHome, 0}},
+      {KEY_END, {NamedKey::kEnd, 0}},
+      {KEY_PPAGE, {NamedKey::kPageUp, 0}},
+      {KEY_NPAGE, {NamedKey::kPageDown, 0}},
+      {KEY_IC, {NamedKey::kInsert, 0}},
+      {KEY_DC, {NamedKey::kDelete, 0}},
+      {KEY_SR, {NamedKey::kUp, kShift}},
+      {KEY_SF, {NamedKey::kDown, kShift}},
+      {KEY_SLEFT, {NamedKey::kLeft, kShift}},
+      {KEY_SRIGHT, {NamedKey::kRight, kShift}},
+      {KEY_SHOME, {NamedKey::kHome, kShift}},
+      {KEY_SEND, {NamedKey::kEnd, kShift}},
+      {KEY_SPREVIOUS, {NamedKey::kPageUp, kShift}},
+      {KEY_SNEXT, {NamedKey::kPageDown, kShift}},
+      {KEY_SIC, {NamedKey::kInsert, kShift}},
+      {KEY_SDC, {NamedKey::kDelete, kShift}},
+      {KEY_A1, {NamedKey::kHome, 0}},
+      {KEY_A3, {NamedKey::kPageUp, 0}},
+      {KEY_B2, {NamedKey::kCenter, 0}},
+      {KEY_BEG, {NamedKey::kCenter, 0}},
+      {KEY_C1, {NamedKey::kEnd, 0}},
+      {KEY_C3, {NamedKey::kPageDown, 0}},
+  };
+  for (const auto& [code, n] : named) keyCodes_[code] = n;
+  // Function keys: terminfo numbers F13-F24 as Shift+F1-F12, F25-F36 Ctrl, F37-F48 Ctrl+Shift,
+  // F49-F60 Alt, F61-F63 Alt+Shift.
+  const int groupModifiers[] = {0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
+  for (int group = 0; group < 6; ++group) {
+    for (int n = 1; n <= 12; ++n) {
+      int terminfoNumber = group * 12 + n;
+      if (terminfoNumber > 63) break;
+      keyCodes_[KEY_F(terminfoNumber)] = {FunctionKey(n), groupModifiers[group]};
+    }
+  }
+  directCodes_[KEY_BTAB] = kShiftTab;
+  directCodes_[KEY_ENTER] = kEnter;
+  directCodes_[KEY_BACKSPACE] = kBackspace;
+}
+
+namespace {
+struct ExtendedBase {
+  const char* name;
+  NamedKey key;
+};
+constexpr ExtendedBase kExtendedBases[] = {
+    {"UP", NamedKey::kUp},      {"DN", NamedKey::kDown},      {"LFT", NamedKey::kLeft},
+    {"RIT", NamedKey::kRight},  {"HOM", NamedKey::kHome},     {"END", NamedKey::kEnd},
+    {"PRV", NamedKey::kPageUp}, {"NXT", NamedKey::kPageDown}, {"IC", NamedKey::kInsert},
+    {"DC", NamedKey::kDelete},
+};
+}  // namespace
+
+std::vector<std::string> KeyDecoder::ExtendedKeyNames() {
+  std::vector<std::string> names;
+  for (const ExtendedBase& base : kExtendedBases) {
+    for (int parameter = 2; parameter <= 8; ++parameter)
+      names.push_back("k" + std::string(base.name) + std::to_string(parameter));
+  }
+  return names;
+}
+
+bool KeyDecoder::LearnExtendedKey(std::string_view name, int code) {
+  if (name.size() < 3 || name.front() != 'k') return false;
+  char digit = name.back();
+  if (digit < '2' || digit > '8') return false;
+  std::string_view base = name.substr(1, name.size() - 2);
+  for (const ExtendedBase& b : kExtendedBases) {
+    if (base == b.name) {
+      keyCodes_[code] = {b.key, ModifierBits(digit - '0')};
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<KeyEvent> KeyDecoder::Decode(std::span<const TermInput> burst) const {
+  std::vector<KeyEvent> out;
+  auto emit = [&out](std::optional<KeyEvent> k) {
+    if (k) out.push_back(*k);
+  };
+  auto keyCode = [this](int code, int extraModifiers) -> std::optional<KeyEvent> {
+    if (auto it = keyCodes_.find(code); it != keyCodes_.end())
+      return PcKeyFor(it->second.key, it->second.modifiers | extraModifiers);
+    if (auto it = directCodes_.find(code); it != directCodes_.end()) return it->second;
+    return std::nullopt;
+  };
+
+  size_t i = 0;
+  while (i < burst.size()) {
+    const TermInput& in = burst[i];
+    if (in.isKeyCode) {
+      emit(keyCode(in.value, 0));
+      ++i;
+      continue;
+    }
+    if (in.value != 27) {
+      emit(CharKey(static_cast<char32_t>(in.value)));
+      ++i;
+      continue;
+    }
+    // Escape: alone, the start of a sequence, or the Alt prefix of what follows.
+    if (i + 1 == burst.size()) {
+      out.push_back(kEscape);
+      ++i;
+      continue;
+    }
+    const TermInput& next = burst[i + 1];
+    if (next.isKeyCode) {
+      emit(keyCode(next.value, kAlt));
+      i += 2;
+      continue;
+    }
+    if (next.value == 27) {
+      out.push_back(kEscape);
+      ++i;
+      continue;
+    }
+    if (IsChar(next, '[') && i + 2 < burst.size() && IsChar(burst[i + 2], '[')) {
+      // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+      if (i + 3 < burst.size() && !burst[i + 3].isKeyCode) {
+        char32_t f = static_cast<char32_t>(burst[i + 3].value);
+        if (f >= 'A' && f <= 'E') out.push_back(PcKeyFor(FunctionKey(1 + (f - 'A')), 0));
+        i += 4;
+      } else {
+        i += 3;
+      }
+      continue;
+    }
+    if (IsChar(next, '[') || IsChar(next, 'O')) {
+      bool ss3 = IsChar(next, 'O');
+      Sequence s = ReadSequence(burst, i + 2);
+      if (!s.complete) {
+        // ESC [ or ESC O and nothing more: Alt with that character. A sequence cut short
+        // further on is dropped.
+        if (s.end == i + 2 && s.end == burst.size())
+          emit(AltCharKey(static_cast<char32_t>(next.value)));
+        i = s.end;
+        continue;
+      }
+      i = s.end;
+      if (s.parameters.empty()) {
+        // rxvt: ESC O a-d are the arrows with Ctrl, ESC [ a-d with Shift.
+        if (auto arrow = RxvtArrow(s.final)) {
+          out.push_back(PcKeyFor(*arrow, ss3 ? kCtrl : kShift));
+          continue;
+        }
+        if (auto k = ss3 ? KeypadKey(s.final) : std::nullopt) {
+          out.push_back(*k);
+          continue;
+        }
+      }
+      auto params = Parameters(s.parameters);
+      if (!params) continue;
+      int first = (*params)[0];
+      int modifiers = params->size() >= 2 ? ModifierBits((*params)[1]) : 0;
+      if (ss3 && params->size() == 1 && first >= 2) modifiers = ModifierBits(first);  // ESC O 5 D
+      if (s.final == '~' || s.final == '^' || s.final == '$' || s.final == '@') {
+        // rxvt marks Ctrl, Shift and both by the final character instead of a parameter.
+        if (s.final == '^') modifiers |= kCtrl;
+        if (s.final == '$') modifiers |= kShift;
+        if (s.final == '@') modifiers |= kCtrl | kShift;
+        if (auto key = TildeKey(first)) out.push_back(PcKeyFor(*key, modifiers));
+      } else if (s.final == 'Z' && !ss3) {
+        out.push_back(kShiftTab);
+      } else if (auto key = CursorFinal(s.final)) {
+        out.push_back(PcKeyFor(*key, modifiers));
+      }
+      continue;
+    }
+    // Alt with a character.
+    char32_t c = static_cast<char32_t>(next.value);
+    if (auto k = AltCharKey(c)) {
+      out.push_back(*k);
+      i += 2;
+    } else {
+      out.push_back(kEscape);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool KeyDecoder::EndsInsideSequence(std::span<const TermInput> burst) {
+  size_t esc = burst.size();
+  for (size_t i = burst.size(); i-- > 0;) {
+    if (IsChar(burst[i], 27)) {
+      esc = i;
+      break;
+    }
+  }
+  if (esc + 1 >= burst.size()) return false;  // no Escape, or a lone one at the end
+  const TermInput& intro = burst[esc + 1];
+  if (!IsChar(intro, '[') && !IsChar(intro, 'O')) return false;
+  size_t i = esc + 2;
+  if (IsChar(intro, '[') && i < burst.size() && IsChar(burst[i], '['))
+    return i + 1 == burst.size();  // ESC [ [ waits for its letter
+  while (i < burst.size() && (IsParamByte(burst[i]) || IsIntermediateByte(burst[i]))) ++i;
+  return i == burst.size();
+}
+
+}  // namespace manual::platform

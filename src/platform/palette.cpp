@@ -1,0 +1,137 @@
+#include "platform/palette.h"
+
+#include <climits>
+
+namespace manual::platform {
+
+namespace {
+
+constexpr Rgb kVga[16] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+// ANSI colour order is black, red, green, yellow, blue, magenta, cyan, white: PC blue (1) and
+// red (4) swap places, and so do cyan (3) and brown (6).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The six levels of each channel of the xterm colour cube.
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+Rgb Xterm256Color(int index) {
+  if (index >= 232) {
+    auto v = static_cast<uint8_t>(8 + 10 * (index - 232));
+    return {v, v, v};
+  }
+  int i = index - 16;
+  return {static_cast<uint8_t>(kCubeLevels[i / 36]), static_cast<uint8_t>(kCubeLevels[i / 6 % 6]),
+          static_cast<uint8_t>(kCubeLevels[i % 6])};
+}
+
+int Distance(Rgb a, Rgb b) {
+  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+// Perceived brightness, 0-255.
+int Luma(Rgb c) {
+  return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+}
+
+// Backgrounds at least this bright count as light: cyan and light grey (green and brown are
+// darker).
+constexpr int kLightLuma = 110;
+
+}  // namespace
+
+ColorDepth ChooseColorDepth(bool hasColors, int colors, int pairs) {
+  if (!hasColors) return ColorDepth::kMonochrome;
+  if (colors >= 256 && pairs >= 16 * 8) return ColorDepth::k256;
+  if (colors >= 16 && pairs >= 16 * 8) return ColorDepth::k16;
+  if (colors >= 8 && pairs >= 8 * 8) return ColorDepth::k8;
+  return ColorDepth::kMonochrome;
+}
+
+Rgb VgaColor(int pcColor) {
+  return kVga[pcColor & 15];
+}
+
+int NearestXterm256(Rgb rgb) {
+  int best = 16;
+  int bestDistance = INT_MAX;
+  for (int i = 16; i < 256; ++i) {
+    int d = Distance(rgb, Xterm256Color(i));
+    if (d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+int TerminalColor(int pcColor, ColorDepth depth) {
+  pcColor &= 15;
+  switch (depth) {
+    case ColorDepth::k256:
+      return NearestXterm256(kVga[pcColor]);
+    case ColorDepth::k16:
+      return kPcToAnsi[pcColor & 7] + (pcColor & 8);
+    case ColorDepth::k8:
+      return kPcToAnsi[pcColor & 7];
+    case ColorDepth::kMonochrome:
+      break;
+  }
+  return 0;
+}
+
+PairPlan PlanPairs(ColorDepth depth, int pairs) {
+  PairPlan plan;
+  plan.depth = depth;
+  if (depth == ColorDepth::kMonochrome) return plan;
+  plan.foregrounds = depth == ColorDepth::k8 ? 8 : 16;
+  plan.pairZeroIsGrey = pairs <= plan.foregrounds * 8;
+  return plan;
+}
+
+int PairPlan::PairFor(int fg, int bg) const {
+  if (foregrounds == 0) return 0;
+  int index = (fg % foregrounds) * 8 + (bg & 7);
+  if (!pairZeroIsGrey) return index + 1;
+  // Light grey on black takes pair 0; black on black takes its number.
+  constexpr int kGreyOnBlack = 7 * 8 + 0;
+  if (index == kGreyOnBlack) return 0;
+  if (index == 0) return kGreyOnBlack;
+  return index;
+}
+
+int PairPlan::HighestPair() const {
+  if (foregrounds == 0) return 0;
+  return pairZeroIsGrey ? foregrounds * 8 - 1 : foregrounds * 8;
+}
+
+CellStyle StyleFor(uint8_t attr, const PairPlan& plan) {
+  int fg = attr & 15;
+  int bg = (attr >> 4) & 7;
+  CellStyle style;
+  style.blink = (attr & 0x80) != 0;
+  switch (plan.depth) {
+    case ColorDepth::k256:
+    case ColorDepth::k16:
+      style.pair = plan.PairFor(fg, bg);
+      break;
+    case ColorDepth::k8:
+      style.pair = plan.PairFor(fg & 7, bg);
+      style.bold = fg >= 8;
+      break;
+    case ColorDepth::kMonochrome:
+      // Light backgrounds (light grey, cyan) show as reverse video, like the inverse attributes
+      // of a monochrome adapter.
+      style.reverse = Luma(kVga[bg]) >= kLightLuma;
+      style.bold = fg >= 8;
+      break;
+  }
+  return style;
+}
+
+}  // namespace manual::platform

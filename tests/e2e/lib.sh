@@ -1,0 +1,236 @@
+# Helpers for the end-to-end tests: the built reader runs in a private tmux server at 80 x 25,
+# the tests type keys into it and read the screen back.
+#
+# A test script sources this file, calls e2e_init "$1" (the path of the built binary), then
+#   e2e_start DIR [TERM] [LANG]    start the reader in DIR (TERM defaults to tmux-256color)
+#   e2e_keys KEY...                send keys (tmux key names: Down, Escape, F3, C-c, ...)
+#   e2e_wait_text TEXT [SECONDS]   wait until the screen shows TEXT
+#   e2e_screen / e2e_screen_colors the screen as plain text (trailing spaces kept) / with SGR codes
+#   e2e_row N                      row N (1-25) of the screen
+#   e2e_wait_exit [SECONDS]        wait for the reader to end; sets E2E_STATUS
+#   e2e_cpu_ticks                  user + system clock ticks the reader has used so far
+# Every helper fails the test (exit 1 with a message) when something does not happen in time.
+# The tmux server and the temporary files are removed when the script exits.
+
+set -u
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${E2E_SOCKET:-}" ] && tmux -L "$E2E_SOCKET" has-session 2>/dev/null; then
+    echo "--- screen at the failure:" >&2
+    tmux -L "$E2E_SOCKET" capture-pane -p -N -t "$E2E_PANE" 2>/dev/null | sed 's/^/| /' >&2
+  fi
+  exit 1
+}
+
+e2e_cleanup() {
+  if [ -n "${E2E_SOCKET:-}" ]; then
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+  fi
+  if [ -n "${E2E_WORK:-}" ] && [ -d "$E2E_WORK" ]; then
+    rm -rf "$E2E_WORK"
+  fi
+}
+
+e2e_init() {
+  [ $# -ge 1 ] && [ -n "$1" ] || e2e_fail "usage: $0 PATH-OF-MANUAL-BINARY"
+  E2E_BIN="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+  [ -x "$E2E_BIN" ] || e2e_fail "not an executable: $1"
+  command -v tmux >/dev/null || e2e_fail "tmux is not installed"
+  E2E_WORK="$(mktemp -d "${TMPDIR:-/tmp}/manual-e2e.XXXXXX")"
+  # The tmux server's socket lives in the work directory and goes with it.
+  export TMUX_TMPDIR="$E2E_WORK"
+  unset TMUX
+  E2E_SOCKET="manual-e2e-$$-$RANDOM"
+  E2E_PANE="e2e:0.0"
+  E2E_STATUS=""
+  trap e2e_cleanup EXIT
+  trap 'exit 1' INT TERM HUP
+}
+
+# A fresh empty directory under the test's work directory.
+e2e_dir() {
+  local dir
+  dir="$(mktemp -d "$E2E_WORK/dir.XXXXXX")"
+  echo "$dir"
+}
+
+# Starts the reader in directory $1 with TERM $2 and LANG $3 in a new tmux server of its own.
+# The wrapper shell records the pane's terminal modes before and after the run (stty -g), the
+# reader's process id and its exit status, then stays so that the pane can still be read.
+e2e_start() {
+  local dir="$1" term="${2:-tmux-256color}" lang="${3:-C.UTF-8}"
+  E2E_RUN="$(mktemp -d "$E2E_WORK/run.XXXXXX")"
+  E2E_STATUS=""
+  cat >"$E2E_RUN/wrapper.sh" <<EOF
+stty -g >'$E2E_RUN/stty.before'
+sh -c 'echo \$\$ >"$E2E_RUN/pid.tmp"; mv "$E2E_RUN/pid.tmp" "$E2E_RUN/pid"; exec "\$0" 2>"$E2E_RUN/stderr"' '$E2E_BIN'
+echo \$? >'$E2E_RUN/status.tmp'
+stty -g >'$E2E_RUN/stty.after'
+mv '$E2E_RUN/status.tmp' '$E2E_RUN/status'
+exec sleep 100000
+EOF
+  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$dir" \
+    env -i PATH="$PATH" HOME="$E2E_WORK" TERM="$term" LANG="$lang" LC_ALL="$lang" \
+    sh "$E2E_RUN/wrapper.sh" || e2e_fail "tmux did not start"
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$E2E_RUN/pid" ] && break
+    sleep 0.05
+  done
+  [ -s "$E2E_RUN/pid" ] || e2e_fail "the reader did not start"
+  E2E_PID="$(cat "$E2E_RUN/pid")"
+}
+
+e2e_keys() {
+  tmux -L "$E2E_SOCKET" send-keys -t "$E2E_PANE" "$@" || e2e_fail "tmux send-keys $*"
+}
+
+# Sends text literally, byte for byte.
+e2e_text() {
+  tmux -L "$E2E_SOCKET" send-keys -t "$E2E_PANE" -l "$1" || e2e_fail "tmux send-keys -l $1"
+}
+
+e2e_screen() {
+  tmux -L "$E2E_SOCKET" capture-pane -p -N -t "$E2E_PANE"
+}
+
+e2e_screen_colors() {
+  tmux -L "$E2E_SOCKET" capture-pane -p -N -e -t "$E2E_PANE"
+}
+
+# The look of the cell at row $1, column $2 (1-based) as tmux holds it: "fg=F bg=B" with the
+# colour numbers (or "default"), then " bold", " blink", " reverse" when set.
+e2e_cell_style() {
+  e2e_screen_colors | perl -CS -e '
+    my ($row, $col) = @ARGV;
+    my %s = (fg => "default", bg => "default", bold => 0, blink => 0, reverse => 0);
+    my $r = 0;
+    while (my $line = <STDIN>) {
+      $r++;
+      chomp $line;
+      my $c = 0;
+      while (length $line) {
+        if ($line =~ s/^\e\[([0-9;]*)m//) {
+          my @p = split /;/, $1;
+          @p = (0) unless @p;
+          while (@p) {
+            my $n = shift @p;
+            if ($n == 0) { %s = (fg => "default", bg => "default", bold => 0, blink => 0, reverse => 0) }
+            elsif ($n == 1) { $s{bold} = 1 } elsif ($n == 22) { $s{bold} = 0 }
+            elsif ($n == 5) { $s{blink} = 1 } elsif ($n == 25) { $s{blink} = 0 }
+            elsif ($n == 7) { $s{reverse} = 1 } elsif ($n == 27) { $s{reverse} = 0 }
+            elsif ($n >= 30 && $n <= 37) { $s{fg} = $n - 30 } elsif ($n == 39) { $s{fg} = "default" }
+            elsif ($n >= 40 && $n <= 47) { $s{bg} = $n - 40 } elsif ($n == 49) { $s{bg} = "default" }
+            elsif ($n >= 90 && $n <= 97) { $s{fg} = $n - 90 + 8 }
+            elsif ($n >= 100 && $n <= 107) { $s{bg} = $n - 100 + 8 }
+            elsif (($n == 38 || $n == 48) && @p >= 2 && $p[0] == 5) {
+              shift @p; $s{$n == 38 ? "fg" : "bg"} = shift @p;
+            }
+          }
+          next;
+        }
+        $line =~ s/^\e[^a-zA-Z]*[a-zA-Z]// and next;
+        $line =~ s/^.//;
+        $c++;
+        if ($r == $row && $c == $col) {
+          print "fg=$s{fg} bg=$s{bg}", ($s{bold} ? " bold" : ""), ($s{blink} ? " blink" : ""),
+            ($s{reverse} ? " reverse" : ""), "\n";
+          exit 0;
+        }
+      }
+    }
+    print "no such cell\n";
+  ' "$1" "$2"
+}
+
+e2e_row() {
+  e2e_screen | sed -n "${1}p"
+}
+
+# Cursor as tmux sees it: "column row visible" (0-based; visible is 1 or 0).
+e2e_cursor() {
+  tmux -L "$E2E_SOCKET" display-message -p -t "$E2E_PANE" '#{cursor_x} #{cursor_y} #{cursor_flag}'
+}
+
+e2e_resize() {
+  tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2" || e2e_fail "tmux resize-window $1 $2"
+}
+
+e2e_wait_text() {
+  local text="$1" seconds="${2:-10}" i
+  for i in $(seq 1 $((seconds * 20))); do
+    if e2e_screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  e2e_fail "the screen did not show \"$text\" within $seconds s"
+}
+
+e2e_wait_gone() {
+  local text="$1" seconds="${2:-10}" i
+  for i in $(seq 1 $((seconds * 20))); do
+    if ! e2e_screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  e2e_fail "the screen still shows \"$text\" after $seconds s"
+}
+
+e2e_wait_exit() {
+  local seconds="${1:-10}" i
+  for i in $(seq 1 $((seconds * 20))); do
+    if [ -s "$E2E_RUN/status" ]; then
+      E2E_STATUS="$(cat "$E2E_RUN/status")"
+      return 0
+    fi
+    sleep 0.05
+  done
+  e2e_fail "the reader did not end within $seconds s"
+}
+
+# Records everything the reader writes to the terminal from now on into file $1, until
+# e2e_output_stop.
+e2e_output_start() {
+  : >"$1"
+  tmux -L "$E2E_SOCKET" pipe-pane -o -t "$E2E_PANE" "cat >>'$1'" || e2e_fail "tmux pipe-pane"
+}
+
+e2e_output_stop() {
+  tmux -L "$E2E_SOCKET" pipe-pane -t "$E2E_PANE" || e2e_fail "tmux pipe-pane (stop)"
+}
+
+# What the reader wrote on its standard error.
+e2e_stderr() {
+  cat "$E2E_RUN/stderr" 2>/dev/null
+}
+
+e2e_running() {
+  kill -0 "$E2E_PID" 2>/dev/null && [ ! -s "$E2E_RUN/status" ]
+}
+
+# User plus system time of the reader so far, in clock ticks (fields 14 and 15 of
+# /proc/PID/stat, counted after the command name, which may hold spaces).
+e2e_cpu_ticks() {
+  local stat
+  stat="$(cat "/proc/$E2E_PID/stat" 2>/dev/null)" || e2e_fail "the reader (pid $E2E_PID) is gone"
+  stat="${stat##*) }"
+  # After the name: state is field 3, utime field 14, stime field 15.
+  echo "$stat" | awk '{ print $12 + $13 }'
+}
+
+# The terminal modes after the run must be the ones before it.
+e2e_expect_tty_restored() {
+  local before after
+  before="$(cat "$E2E_RUN/stty.before")"
+  after="$(cat "$E2E_RUN/stty.after")"
+  [ -n "$before" ] || e2e_fail "no terminal modes recorded before the run"
+  [ "$before" = "$after" ] || e2e_fail "terminal modes not restored: before $before, after $after"
+}
+
+e2e_expect_eq() {
+  local what="$1" expected="$2" actual="$3"
+  [ "$expected" = "$actual" ] || e2e_fail "$what: expected [$expected], got [$actual]"
+}
+
+e2e_pass() {
+  echo "PASS: $(basename "$0")${1:+ ($1)}"
+}

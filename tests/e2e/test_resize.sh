@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A terminal smaller than 80 x 25 shows a notice instead of the screen; once it is large enough
+# again the whole screen comes back unchanged. A larger terminal shows the screen at the top
+# left and nothing else. The reader goes on working throughout.
+source "$(dirname "$0")/lib.sh"
+e2e_init "${1:-}"
+
+message_rows() {
+  e2e_screen | sed -n '10,14p' | cut -c1-80 | sed 's/ *$//'
+}
+
+dir="$(e2e_dir)"
+e2e_start "$dir"
+e2e_wait_text "PRESS ANY KEY TO END"
+before="$(e2e_screen)"
+
+for size in "79 25" "80 24" "40 10"; do
+  e2e_resize $size
+  e2e_wait_text "manual needs a terminal"
+  e2e_wait_gone "PRESS ANY KEY TO END"
+  e2e_expect_eq "cursor visible while the notice shows" 0 "$(e2e_cursor | cut -d' ' -f3)"
+done
+# Cut to the width of a very narrow terminal rather than wrapped over the rows.
+e2e_resize 20 5
+e2e_wait_text "manual needs a term"
+
+e2e_resize 80 25
+e2e_wait_text "PRESS ANY KEY TO END"
+e2e_expect_eq "screen after growing back" "$before" "$(e2e_screen)"
+e2e_expect_eq "cursor after growing back" "0 14 1" "$(e2e_cursor)"
+
+e2e_resize 100 30
+e2e_wait_text "PRESS ANY KEY TO END"
+sleep 0.3
+# The 80 x 25 screen at the top left, blank beyond it.
+e2e_expect_eq "rows 1-25, columns 1-80 in a larger terminal" "$before" \
+  "$(e2e_screen | head -25 | cut -c1-80)"
+screen="$(e2e_screen)"
+e2e_expect_eq "rows of a 100 x 30 terminal" 30 "$(echo "$screen" | wc -l)"
+beyond="$( (echo "$screen" | head -25 | cut -c81-; echo "$screen" | tail -n +26) | tr -d ' \n')"
+e2e_expect_eq "anything beyond the PC screen" "" "$beyond"
+
+e2e_keys x
+e2e_wait_exit
+e2e_expect_eq "exit status" 0 "$E2E_STATUS"
+e2e_expect_tty_restored
+
+e2e_pass

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGHUP and SIGINT sent from outside while the reader waits: it gives the terminal
+# back as it found it (modes, normal screen) and dies of that signal, as the exit status shows.
+source "$(dirname "$0")/lib.sh"
+e2e_init "${1:-}"
+
+for signal in TERM HUP INT; do
+  dir="$(e2e_dir)"
+  e2e_start "$dir"
+  e2e_wait_text "PRESS ANY KEY TO END"
+  kill -s "$signal" "$E2E_PID" || e2e_fail "could not send SIG$signal"
+  e2e_wait_exit
+  number="$(kill -l "$signal")"
+  e2e_expect_eq "exit status after SIG$signal" "$((128 + number))" "$E2E_STATUS"
+  e2e_expect_tty_restored
+  e2e_wait_gone "PRESS ANY KEY TO END"
+  tmux -L "$E2E_SOCKET" kill-server
+done
+
+e2e_pass "SIGTERM, SIGHUP, SIGINT"

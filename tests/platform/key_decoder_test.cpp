@@ -1,0 +1,233 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+namespace manual::platform {
+namespace {
+
+std::vector<TermInput> Chars(std::u32string_view text) {
+  std::vector<TermInput> burst;
+  for (char32_t c : text) burst.push_back(TermInput::Char(c));
+  return burst;
+}
+
+std::string Show(const std::vector<KeyEvent>& keys) {
+  std::string s;
+  for (const KeyEvent& k : keys)
+    s += "(" + std::to_string(k.ch) + "," + std::to_string(k.scan) + ")";
+  return s;
+}
+
+using Keys = std::vector<KeyEvent>;
+
+// Key codes the curses layer recognised from the terminal's key descriptions.
+TEST(KeyDecoder, CursesKeyCodes) {
+  struct Case {
+    int code;
+    KeyEvent expected;
+  };
+  const Case cases[] = {
+      {KEY_UP, {0, 72}},     {KEY_DOWN, {0, 80}},   {KEY_LEFT, {0, 75}},
+      {KEY_RIGHT, {0, 77}},  {KEY_PPAGE, {0, 73}},  {KEY_NPAGE, {0, 81}},
+      {KEY_HOME, {0, 71}},   {KEY_END, {0, 79}},    {KEY_IC, {0, 82}},
+      {KEY_DC, {0, 83}},     {KEY_F(1), {0, 59}},   {KEY_F(3), {0, 61}},
+      {KEY_F(10), {0, 68}},  {KEY_F(11), {0, 133}}, {KEY_F(12), {0, 134}},
+      {KEY_F(13), {0, 84}},   // Shift+F1
+      {KEY_F(24), {0, 136}},  // Shift+F12
+      {KEY_F(27), {0, 96}},   // Ctrl+F3
+      {KEY_F(49), {0, 104}},  // Alt+F1
+      {KEY_BTAB, {0, 15}},   {KEY_ENTER, {13, 28}}, {KEY_BACKSPACE, {8, 14}},
+      {KEY_SLEFT, {0, 75}},  // Shift+Left is Left
+      {KEY_SR, {0, 72}},     {KEY_A1, {0, 71}},     {KEY_C3, {0, 81}},
+      {KEY_B2, {0, 76}},
+  };
+  KeyDecoder decoder;
+  for (const Case& c : cases) {
+    std::vector<TermInput> burst{TermInput::Key(c.code)};
+    EXPECT_EQ(Show(decoder.Decode(burst)), Show({c.expected})) << "key code " << c.code;
+  }
+  // Codes nobody maps (a mouse event) give nothing.
+  std::vector<TermInput> mouse{TermInput::Key(KEY_MOUSE)};
+  EXPECT_TRUE(decoder.Decode(mouse).empty());
+}
+
+// Modified cursor keys get key codes at run time; the decoder learns them by terminfo name.
+TEST(KeyDecoder, LearnedExtendedKeys) {
+  struct Case {
+    const char* name;
+    KeyEvent expected;
+  };
+  const Case cases[] = {
+      {"kLFT5", {0, 115}}, {"kRIT5", {0, 116}}, {"kHOM5", {0, 119}}, {"kEND5", {0, 117}},
+      {"kPRV5", {0, 132}}, {"kNXT5", {0, 118}}, {"kUP5", {0, 141}},  {"kDN5", {0, 145}},
+      {"kLFT3", {0, 155}}, {"kUP2", {0, 72}},   {"kDC6", {0, 147}},  {"kIC7", {0, 146}},
+  };
+  KeyDecoder decoder;
+  int code = KEY_MAX + 1;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(decoder.LearnExtendedKey(c.name, code)) << c.name;
+    std::vector<TermInput> burst{TermInput::Key(code)};
+    EXPECT_EQ(Show(decoder.Decode(burst)), Show({c.expected})) << c.name;
+    ++code;
+  }
+  EXPECT_FALSE(decoder.LearnExtendedKey("kFOO5", code));
+  EXPECT_FALSE(decoder.LearnExtendedKey("kLFT9", code));
+  EXPECT_FALSE(decoder.LearnExtendedKey("kLFT", code));
+  EXPECT_FALSE(decoder.LearnExtendedKey("", code));
+  // Every name the terminal is asked for is one the decoder can learn.
+  for (const std::string& name : KeyDecoder::ExtendedKeyNames())
+    EXPECT_TRUE(decoder.LearnExtendedKey(name, code)) << name;
+}
+
+// Escape sequences the curses layer passed on as characters.
+TEST(KeyDecoder, RawEscapeSequences) {
+  struct Case {
+    std::u32string input;
+    Keys expected;
+  };
+  const Case cases[] = {
+      {U"\x1b[A", {{0, 72}}},     {U"\x1bOB", {{0, 80}}},
+      {U"\x1b[D", {{0, 75}}},     {U"\x1b[C", {{0, 77}}},
+      {U"\x1b[H", {{0, 71}}},     {U"\x1bOF", {{0, 79}}},
+      {U"\x1b[1;5D", {{0, 115}}},  // Ctrl+Left
+      {U"\x1b[1;5C", {{0, 116}}},  // Ctrl+Right
+      {U"\x1b[1;5H", {{0, 119}}},  // Ctrl+Home
+      {U"\x1b[1;5F", {{0, 117}}},  // Ctrl+End
+      {U"\x1bO5D", {{0, 115}}},    // old xterm Ctrl+Left
+      {U"\x1bOd", {{0, 115}}},     // rxvt Ctrl+Left
+      {U"\x1b[d", {{0, 75}}},      // rxvt Shift+Left
+      {U"\x1b[7^", {{0, 119}}},    // rxvt Ctrl+Home
+      {U"\x1b[8^", {{0, 117}}},    // rxvt Ctrl+End
+      {U"\x1b[1;3A", {{0, 152}}},  // Alt+Up
+      {U"\x1b[1;2B", {{0, 80}}},   // Shift+Down is Down
+      {U"\x1b[5~", {{0, 73}}},    {U"\x1b[6~", {{0, 81}}},
+      {U"\x1b[5;5~", {{0, 132}}},  // Ctrl+PgUp
+      {U"\x1b[1~", {{0, 71}}},    {U"\x1b[7~", {{0, 71}}},
+      {U"\x1b[4~", {{0, 79}}},    {U"\x1b[8~", {{0, 79}}},
+      {U"\x1b[2~", {{0, 82}}},    {U"\x1b[3~", {{0, 83}}},
+      {U"\x1bOP", {{0, 59}}},     {U"\x1bOR", {{0, 61}}},
+      {U"\x1b[13~", {{0, 61}}},   {U"\x1b[[C", {{0, 61}}},  // Linux console F3
+      {U"\x1b[[E", {{0, 63}}},                              // Linux console F5
+      {U"\x1b[15~", {{0, 63}}},   {U"\x1b[17~", {{0, 64}}},
+      {U"\x1b[21~", {{0, 68}}},   {U"\x1b[23~", {{0, 133}}},
+      {U"\x1b[24~", {{0, 134}}},  {U"\x1b[1;2P", {{0, 84}}},  // Shift+F1
+      {U"\x1b[13;5~", {{0, 96}}},                             // Ctrl+F3
+      {U"\x1b[Z", {{0, 15}}},                                 // Shift+Tab
+      {U"\x1bOM", {{13, 28}}},                                // keypad Enter
+      {U"\x1bOp", {{'0', 11}}},                               // keypad 0 in application mode
+      {U"\x1bOk", {{'+', 13}}},
+  };
+  KeyDecoder decoder;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Show(decoder.Decode(Chars(c.input))), Show(c.expected))
+        << "sequence ESC" << std::string(c.input.begin() + 1, c.input.end());
+  }
+}
+
+// Typed characters: control keys with their scan codes, ASCII with the scan code of its key,
+// other characters through code page 437.
+TEST(KeyDecoder, Characters) {
+  struct Case {
+    char32_t c;
+    Keys expected;
+  };
+  const Case cases[] = {
+      {U'a', {{'a', 30}}}, {U'A', {{'A', 30}}}, {U'q', {{'q', 16}}}, {U'P', {{'P', 25}}},
+      {U'm', {{'m', 50}}}, {U'1', {{'1', 2}}},  {U'0', {{'0', 11}}}, {U'!', {{'!', 2}}},
+      {U' ', {{' ', 57}}}, {U'/', {{'/', 53}}}, {U'~', {{'~', 41}}}, {U'\\', {{'\\', 43}}},
+      {13, {{13, 28}}},  // Enter
+      {8, {{8, 14}}},    // Backspace as ^H
+      {127, {{8, 14}}},  // Backspace as DEL
+      {9, {{9, 15}}},    // Tab
+      {10, {{10, 36}}},  // Ctrl+J
+      {3, {{3, 46}}},    // Ctrl+C
+      {26, {{26, 44}}},  // Ctrl+Z
+      {19, {{19, 31}}},  // Ctrl+S
+      {17, {{17, 16}}},  // Ctrl+Q
+      {1, {{1, 30}}},    // Ctrl+A
+      {0, {{0, 3}}},     // Ctrl+Space
+      {28, {{28, 43}}},  // Ctrl+Backslash
+      {U'é', {{0x82, 0}}}, {U'Ç', {{0x80, 0}}}, {U'£', {{0x9C, 0}}}, {U'│', {{0xB3, 0}}},
+      {U'☺', {{0x01, 0}}}, {U'€', {}},  // not in code page 437
+      {U'\u0085', {}},                  // a C1 control character
+      {U'\U0001F600', {}},              // an emoji
+  };
+  KeyDecoder decoder;
+  for (const Case& c : cases) {
+    std::vector<TermInput> burst{TermInput::Char(c.c)};
+    EXPECT_EQ(Show(decoder.Decode(burst)), Show(c.expected)) << "character " << uint32_t(c.c);
+  }
+}
+
+// Escape on its own, Escape as the Alt prefix, several keys in one burst, and input that must
+// never turn into an Escape the program would act on.
+TEST(KeyDecoder, EscapeAltAndBursts) {
+  struct Case {
+    const char* what;
+    std::vector<TermInput> input;
+    Keys expected;
+  };
+  const Case cases[] = {
+      {"lone Escape", Chars(U"\x1b"), {{27, 1}}},
+      {"Escape twice", Chars(U"\x1b\x1b"), {{27, 1}, {27, 1}}},
+      {"Alt+X", Chars(U"\x1bx"), {{0, 45}}},
+      {"Alt+Q", Chars(U"\x1bQ"), {{0, 16}}},
+      {"Alt+P", Chars(U"\x1bp"), {{0, 25}}},
+      {"Alt+1",
+       Chars(U"\x1b"
+             U"1"),
+       {{0, 120}}},
+      {"Alt+0",
+       Chars(U"\x1b"
+             U"0"),
+       {{0, 129}}},
+      {"Alt+Backspace", Chars(U"\x1b\x7f"), {{0, 14}}},
+      {"Alt+[ alone", Chars(U"\x1b["), {{0, 26}}},
+      {"Alt+O alone", Chars(U"\x1bO"), {{0, 24}}},
+      {"Alt+Left as ESC then a key code",
+       {TermInput::Char(27), TermInput::Key(KEY_LEFT)},
+       {{0, 155}}},
+      {"Escape then a character without an Alt form", Chars(U"\x1b\u00e9"), {{27, 1}, {0x82, 0}}},
+      {"keys in a row",
+       Chars(U"ab\x1b[A\x1b[1;5D\x1b"),
+       {{'a', 30}, {'b', 48}, {0, 72}, {0, 115}, {27, 1}}},
+      {"paste start marker", Chars(U"\x1b[200~"), {}},
+      {"mouse report", Chars(U"\x1b[<0;10;5M"), {}},
+      {"device attributes reply", Chars(U"\x1b[?1;2c"), {}},
+      {"unknown sequence then a key", Chars(U"\x1b[99~x"), {{'x', 45}}},
+      {"sequence cut short", Chars(U"\x1b[1;5"), {}},
+      {"sequence broken by a key code",
+       {TermInput::Char(27), TermInput::Char('['), TermInput::Char('1'), TermInput::Key(KEY_UP)},
+       {{0, 72}}},
+  };
+  KeyDecoder decoder;
+  for (const Case& c : cases) EXPECT_EQ(Show(decoder.Decode(c.input)), Show(c.expected)) << c.what;
+}
+
+TEST(KeyDecoder, EndsInsideSequence) {
+  struct Case {
+    std::u32string input;
+    bool expected;
+  };
+  const Case cases[] = {
+      {U"", false},       {U"a", false},          {U"\x1b", false},  // curses waited
+      {U"\x1b[", true},   {U"\x1b[1;5", true},    {U"\x1bO", true},    {U"\x1b[[", true},
+      {U"x\x1b[1", true}, {U"\x1b[A", false},     {U"\x1b[[A", false}, {U"\x1b[1;5Dq", false},
+      {U"\x1bx", false},  {U"\x1b[A\x1b[", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyDecoder::EndsInsideSequence(Chars(c.input)), c.expected)
+        << "input of " << c.input.size()
+        << " characters: " << std::string(c.input.begin(), c.input.end());
+  }
+}
+
+}  // namespace
+}  // namespace manual::platform
