@@ -82,6 +82,11 @@ EOF
   E2E_PID="$(cat "$E2E_RUN/pid")"
 }
 
+# Ends the tmux server of the current run, so that the next e2e_start can begin afresh.
+e2e_stop() {
+  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+}
+
 e2e_keys() {
   tmux -L "$E2E_SOCKET" send-keys -t "$E2E_PANE" "$@" || e2e_fail "tmux send-keys $*"
 }
