@@ -105,6 +105,18 @@ void ReadWindowLine(LineWindow& w) {
   w.ScanFrontier = MaxOf(w.ScanFrontier, w.TargetSlot);
 }
 
+namespace {
+// Reads `line` into window slot `slot` from where the file stands, records where the next line
+// starts, cleans the text and, when asked, lets it widen WidestLine.
+void ReadIndexedLine(LineWindow& w, int line, int slot, bool widen) {
+  w.TargetSlot = static_cast<int16_t>(slot);
+  ReadWindowLine(w);
+  RecordNextStart(w, line, TextLength(Slot(w, slot)));
+  CleanLine(Slot(w, slot), w.CleanOption);
+  if (widen) Widen(w, Slot(w, slot));
+}
+}  // namespace
+
 int16_t OpenWindow(LineWindow& w, const Str& fileName, int windowRows, int cleanOption) {
   w.WindowRows = static_cast<int16_t>(windowRows);
   w.CleanOption = static_cast<int16_t>(cleanOption);
@@ -122,12 +134,7 @@ int16_t OpenWindow(LineWindow& w, const Str& fileName) {
   w.LineStart[1] = 1;
   // Each test looks at the state the previous line's last read left.
   while (w.NextLine <= rows && toolkit::FileErrorFlag(w.tk) == toolkit::kFileFalse) {
-    const int line = w.NextLine;
-    w.TargetSlot = static_cast<int16_t>(line);
-    ReadWindowLine(w);
-    RecordNextStart(w, line, TextLength(Slot(w, line)));
-    CleanLine(Slot(w, line), w.CleanOption);
-    Widen(w, Slot(w, line));
+    ReadIndexedLine(w, w.NextLine, w.NextLine, true);
     ++w.NextLine;
   }
   w.ScanFrontier = w.NextLine;
@@ -162,13 +169,8 @@ void FillWindow(LineWindow& w) {
   for (int slot = 1; slot <= rows; ++slot) {
     int16_t atEnd = FileAtEnd(w.tk, w.DocHandle);
     if (w.NextLine >= LineWindow::MaxLines || atEnd != toolkit::kFileFalse) break;
-    const int line = w.NextLine;
-    SeekLine(w, line);
-    w.TargetSlot = static_cast<int16_t>(slot);
-    ReadWindowLine(w);
-    RecordNextStart(w, line, TextLength(Slot(w, slot)));
-    CleanLine(Slot(w, slot), w.CleanOption);
-    Widen(w, Slot(w, slot));
+    SeekLine(w, w.NextLine);
+    ReadIndexedLine(w, w.NextLine, slot, true);
     ++w.NextLine;
   }
   int16_t atEnd = FileAtEnd(w.tk, w.DocHandle);
@@ -176,12 +178,9 @@ void FillWindow(LineWindow& w) {
     // Back up so that the window ends with the last line read.
     w.NextLine = static_cast<int16_t>(std::max(w.NextLine - rows, 1));
     for (int slot = 1; slot <= rows; ++slot) {
-      const int line = w.NextLine;
-      SeekLine(w, line);
-      w.TargetSlot = static_cast<int16_t>(slot);
-      ReadWindowLine(w);
-      RecordNextStart(w, line, TextLength(Slot(w, slot)));
-      CleanLine(Slot(w, slot), w.CleanOption);
+      // This pass leaves WidestLine as it is.
+      SeekLine(w, w.NextLine);
+      ReadIndexedLine(w, w.NextLine, slot, false);
       ++w.NextLine;
     }
   }
@@ -196,11 +195,7 @@ void LineDown(LineWindow& w) {
     toolkit::RotateLinesUp(&Slot(w, 1), rows - 1);
     SeekLine(w, line);
     w.ScanFrontier = MaxOf(w.ScanFrontier, static_cast<int16_t>(line));
-    w.TargetSlot = static_cast<int16_t>(rows);
-    ReadWindowLine(w);
-    RecordNextStart(w, line, TextLength(Slot(w, rows)));
-    CleanLine(Slot(w, rows), w.CleanOption);
-    Widen(w, Slot(w, rows));
+    ReadIndexedLine(w, line, rows, true);
     ++w.NextLine;
   }
 }

@@ -20,13 +20,9 @@ struct FirstWait {
   }
   bool taken = false;
   std::array<uint16_t, platform::kScreenCells> cells{};
-  uint8_t Char(int r, int c) const { return cells[(r - 1) * 80 + c - 1] & 0xFF; }
-  uint8_t Attr(int r, int c) const { return cells[(r - 1) * 80 + c - 1] >> 8; }
-  std::string Text(int r, int c, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(Char(r, c + i)));
-    return s;
-  }
+  uint8_t Char(int r, int c) const { return testing::CharAt(cells, r, c); }
+  uint8_t Attr(int r, int c) const { return testing::AttrAt(cells, r, c); }
+  std::string Text(int r, int c, int n) const { return testing::RowText(cells, r, c, c + n - 1); }
 };
 
 TEST(ProgramEntryTest, NoManualShowsFileMessageAndEndsOnAnArrowKey) {

@@ -7,6 +7,7 @@
 #include "manual/program.h"
 #include "platform/headless.h"
 #include "support/files.h"
+#include "support/screen.h"
 
 namespace manual::testing {
 

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "platform/headless.h"
 #include "support/files.h"
+#include "support/screen.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"
 
@@ -50,12 +51,10 @@ class ViewerTest : public ::testing::Test {
     View(viewMode);
   }
 
-  uint8_t Char(int r, int c) const { return pc.cells[(r - 1) * 80 + c - 1] & 0xFF; }
-  uint8_t Attr(int r, int c) const { return pc.cells[(r - 1) * 80 + c - 1] >> 8; }
+  uint8_t Char(int r, int c) const { return testing::CharAt(pc.cells, r, c); }
+  uint8_t Attr(int r, int c) const { return testing::AttrAt(pc.cells, r, c); }
   std::string Text(int r, int first = 1, int last = 80) const {
-    std::string s;
-    for (int c = first; c <= last; ++c) s.push_back(static_cast<char>(Char(r, c)));
-    return s;
+    return testing::RowText(pc.cells, r, first, last);
   }
   // Text area row k (1-22), the 78 cells inside the frame.
   std::string WindowRow(int k) const { return Text(k + 1, 2, 79); }
@@ -75,17 +74,7 @@ class ViewerTest : public ::testing::Test {
       if (Char(r, 80) == 4) return r;
     return 0;
   }
-  std::string Dump() const {
-    std::string s;
-    for (int r = 1; r <= 25; ++r) {
-      for (int c = 1; c <= 80; ++c) {
-        uint8_t ch = Char(r, c);
-        s.push_back(ch >= 32 && ch < 127 ? static_cast<char>(ch) : '.');
-      }
-      s.push_back('\n');
-    }
-    return s;
-  }
+  std::string Dump() const { return testing::ScreenDump(pc.cells); }
 };
 
 }  // namespace manual::viewer
