@@ -1,0 +1,346 @@
+// The reader's hot paths on the headless PC: reading lines in 82-byte pieces, the background scan
+// of a full document, End, a search that finds nothing, the moves of Down and PgDn, TAB expansion
+// and the terminal presenter's change finding. Every benchmark reads the same document
+// (bench/document.h, 779 lines), written once into a temporary directory that is the current
+// directory while the benchmarks run.
+#include <benchmark/benchmark.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/str.h"
+#include "document.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "platform/terminal.h"
+#include "toolkit/file_access.h"
+#include "toolkit/toolkit.h"
+#include "viewer/line_clean.h"
+#include "viewer/line_window.h"
+#include "viewer/viewer.h"
+
+namespace manual::bench {
+namespace {
+
+using console::Str;
+
+constexpr const char* kDocName = "MANUAL.TXT";
+constexpr int kRows = 22;
+constexpr int kErrLineGoesOn = 83;
+constexpr int kErrNothingLeft = 62;
+
+namespace key {
+constexpr platform::KeyEvent F3{0, 61}, Enter{13, 28}, Esc{27, 1};
+}
+
+// Bytes and lines of the document, known once it is written.
+size_t documentBytes = 0;
+int documentLines = 0;
+
+// A headless PC with its console and toolkit, the string space active while it lives.
+struct Machine {
+  platform::HeadlessBackend backend;
+  platform::Pc pc{backend};
+  console::Console con{pc};
+  console::StringSpace::Use use{con.space};
+  toolkit::Toolkit tk{con};
+};
+
+// A line window on the document with the background scan run to its end.
+struct ScannedWindow {
+  Machine m;
+  viewer::LineWindow w{m.tk};
+  bool ok = false;
+
+  ScannedWindow() {
+    viewer::InitWindow(w, kRows, 0);
+    if (viewer::OpenWindow(w, Str(kDocName)) != -1) return;
+    while (w.ScanComplete == 0) viewer::ScanStep(w);
+    ok = w.ScanFrontier == documentLines + 1;
+  }
+  ~ScannedWindow() { toolkit::CloseFile(m.tk, w.DocHandle); }
+};
+
+// ReadFileLine in 82-byte pieces from the start of the document to its end, pieces not joined.
+void BM_ReadFileLinePieces(benchmark::State& state) {
+  Machine m;
+  toolkit::FileHandle h = -1;
+  toolkit::OpenFile(m.tk, Str(kDocName), h);
+  if (h < 0) return state.SkipWithError("cannot open the document");
+  Str buffer = console::SpaceText(viewer::LineWindow::ReadBufferLength);
+  int64_t pieces = 0;
+  for (auto _ : state) {
+    toolkit::SeekFile(m.tk, h, 0);
+    for (;;) {
+      Str piece = toolkit::ReadFileLine(m.tk, h, buffer);
+      if (toolkit::FileError(m.tk) == kErrNothingLeft) break;
+      benchmark::DoNotOptimize(piece);
+      ++pieces;
+    }
+  }
+  toolkit::CloseFile(m.tk, h);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(documentBytes));
+  state.SetItemsProcessed(pieces);
+  state.counters["pieces"] = static_cast<double>(pieces) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ReadFileLinePieces)->Unit(benchmark::kMicrosecond);
+
+// Whole lines as the window reads them: JoinLine (the low-memory check, then pieces while the
+// line goes on), line after line to the end of the document.
+void BM_JoinLine(benchmark::State& state) {
+  Machine m;
+  viewer::LineWindow w(m.tk);
+  viewer::InitWindow(w, kRows, 0);
+  toolkit::OpenFile(m.tk, Str(kDocName), w.DocHandle);
+  if (w.DocHandle < 0) return state.SkipWithError("cannot open the document");
+  int64_t lines = 0;
+  for (auto _ : state) {
+    toolkit::SeekFile(m.tk, w.DocHandle, 0);
+    for (;;) {
+      Str text;
+      viewer::JoinLine(w, text);
+      if (toolkit::FileError(m.tk) == kErrNothingLeft) break;
+      benchmark::DoNotOptimize(text);
+      ++lines;
+    }
+  }
+  if (lines != state.iterations() * documentLines)
+    state.SkipWithError("JoinLine did not read every line once");
+  toolkit::CloseFile(m.tk, w.DocHandle);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(documentBytes));
+  state.SetItemsProcessed(lines);
+}
+BENCHMARK(BM_JoinLine)->Unit(benchmark::kMicrosecond);
+
+// The view's start and its whole background scan: InitWindow, OpenWindow (the first 22 lines),
+// then ScanStep until ScanComplete. Counts the DOS file calls per document line.
+void BM_BackgroundScan(benchmark::State& state) {
+  Machine m;
+  viewer::LineWindow w(m.tk);
+  uint64_t calls = 0;
+  for (auto _ : state) {
+    uint64_t before = m.pc.files.operations;
+    viewer::InitWindow(w, kRows, 0);
+    if (viewer::OpenWindow(w, Str(kDocName)) != -1) return state.SkipWithError("open failed");
+    while (w.ScanComplete == 0) viewer::ScanStep(w);
+    toolkit::CloseFile(m.tk, w.DocHandle);
+    calls += m.pc.files.operations - before;
+  }
+  if (w.ScanFrontier != documentLines + 1) state.SkipWithError("the scan stopped early");
+  state.SetItemsProcessed(state.iterations() * documentLines);
+  state.counters["dos_calls_per_line"] =
+      static_cast<double>(calls) / static_cast<double>(state.iterations() * documentLines);
+}
+BENCHMARK(BM_BackgroundScan)->Unit(benchmark::kMicrosecond);
+
+// End pressed right after the view opened: GoBottom finishes the scan, then reads the last
+// 22 lines. The view's opening is not timed.
+void BM_GoBottomFresh(benchmark::State& state) {
+  Machine m;
+  viewer::LineWindow w(m.tk);
+  for (auto _ : state) {
+    state.PauseTiming();
+    viewer::InitWindow(w, kRows, 0);
+    bool opened = viewer::OpenWindow(w, Str(kDocName)) == -1;
+    state.ResumeTiming();
+    if (!opened) return state.SkipWithError("open failed");
+    viewer::GoBottom(w);
+    state.PauseTiming();
+    toolkit::CloseFile(m.tk, w.DocHandle);
+    state.ResumeTiming();
+  }
+  if (w.NextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
+}
+BENCHMARK(BM_GoBottomFresh)->Unit(benchmark::kMicrosecond);
+
+// End once the scan is complete: the last 22 lines read from their known starts.
+void BM_GoBottomScanned(benchmark::State& state) {
+  ScannedWindow s;
+  if (!s.ok) return state.SkipWithError("scan failed");
+  for (auto _ : state) viewer::GoBottom(s.w);
+  if (s.w.NextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
+}
+BENCHMARK(BM_GoBottomScanned)->Unit(benchmark::kMicrosecond);
+
+// Down and PgDn on a scanned document, from the top down to the end and again (the moves back
+// to the top are not timed).
+void BM_LineDown(benchmark::State& state) {
+  ScannedWindow s;
+  if (!s.ok) return state.SkipWithError("scan failed");
+  for (auto _ : state) {
+    if (s.w.NextLine > documentLines) {
+      state.PauseTiming();
+      viewer::GoTop(s.w);
+      state.ResumeTiming();
+    }
+    viewer::LineDown(s.w);
+  }
+}
+BENCHMARK(BM_LineDown)->Unit(benchmark::kMicrosecond);
+
+void BM_PageDown(benchmark::State& state) {
+  ScannedWindow s;
+  if (!s.ok) return state.SkipWithError("scan failed");
+  for (auto _ : state) {
+    if (s.w.NextLine + kRows > documentLines) {
+      state.PauseTiming();
+      viewer::GoTop(s.w);
+      state.ResumeTiming();
+    }
+    viewer::PageDown(s.w);
+  }
+}
+BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
+
+// A search for a text the document does not hold, on a view whose scan is complete: the dialog
+// (Enter on the text it offers), every line read, upper-cased, cleaned and searched, the
+// "Match not found!" box and a key to take it away.
+void BM_SearchNotFound(benchmark::State& state) {
+  Machine m;
+  viewer::Viewer v(m.tk);
+  Str name(kDocName);
+  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
+  m.backend.Key(key::Esc);
+  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  if (!v.view.open) return state.SkipWithError("the view did not open");
+  while (v.window.ScanComplete == 0) viewer::ScanStep(v.window);
+  bool boxShown = false;
+  m.backend.onPump = [&](platform::Pc& pc, int wait) {
+    if (wait >= 0) return;
+    std::string message;
+    for (int c = 32; c <= 47; ++c) message.push_back(static_cast<char>(pc.cells[4 * 80 + c - 1]));
+    if (message == "Match not found!") boxShown = true;
+  };
+  for (auto _ : state) {
+    v.search.SearchText = Str("xyzzy plugh");
+    m.backend.Key(key::Enter);  // the dialog offers the text
+    m.backend.Key(key::Esc);    // takes the box away
+    viewer::SearchDocument(v);
+  }
+  if (!boxShown || v.search.MatchFound || !m.backend.ScriptDone())
+    state.SkipWithError("the search did not end in \"Match not found!\"");
+  state.SetItemsProcessed(state.iterations() * documentLines);
+  mode = viewer::kModeEnd;
+  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+}
+BENCHMARK(BM_SearchNotFound)->Unit(benchmark::kMicrosecond);
+
+// The same search typed into a new view: ViewDocument opens and draws the view, F3, the text,
+// Enter, a key for the box, Escape. The search runs the scan itself for the lines past it.
+void BM_SearchNotFoundView(benchmark::State& state) {
+  Machine m;
+  for (auto _ : state) {
+    viewer::Viewer v(m.tk);
+    Str name(kDocName);
+    int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeFull;
+    m.backend.Key(key::F3);
+    m.backend.Text("xyzzy plugh");
+    m.backend.Key(key::Enter);
+    m.backend.Key(key::Esc);  // the box
+    m.backend.Key(key::Esc);  // the view
+    viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+    if (v.view.open || !m.backend.ScriptDone() || v.search.MatchFound)
+      return state.SkipWithError("the view did not run the search to its end");
+  }
+  state.SetItemsProcessed(state.iterations() * documentLines);
+}
+BENCHMARK(BM_SearchNotFoundView)->Unit(benchmark::kMicrosecond);
+
+// TAB expansion of a 64-character table row with 7 TABs, and of a 76-character prose line
+// without any (which comes back unchanged).
+void BM_ExpandTabs(benchmark::State& state) {
+  Machine m;
+  const bool tabs = state.range(0) != 0;
+  Str text(tabs ? "\tSensor\tValue\tUnit\tRange\t\tNotes on the reading\tend"
+                : "The station reads the outdoor sensor and records each value in its memory.");
+  for (auto _ : state) {
+    Str out = viewer::ExpandTabs(text, viewer::kCleanTabWidth);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+  state.SetLabel(tabs ? "7 TABs" : "no TAB");
+}
+BENCHMARK(BM_ExpandTabs)->Arg(1)->Arg(0);
+
+// The presenter's change finding after one Down: rows 2 to 23 all changed (text moved up a row)
+// against what the terminal shows.
+void BM_ShownScreenCompare(benchmark::State& state) {
+  Machine m;
+  viewer::Viewer v(m.tk);
+  Str name(kDocName);
+  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
+  m.backend.Key(key::Esc);
+  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  platform::ShownScreen shown;
+  shown.Record(m.pc);
+  viewer::LineDown(v.window);
+  viewer::RedrawWindow(v);
+  size_t runs = 0;
+  for (auto _ : state) {
+    platform::ShownScreen::Changes changes = shown.Compare(m.pc);
+    runs = changes.runs.size();
+    benchmark::DoNotOptimize(changes);
+  }
+  state.counters["runs"] = static_cast<double>(runs);
+  mode = viewer::kModeEnd;
+  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+}
+BENCHMARK(BM_ShownScreenCompare);
+
+// The temporary directory holding the document; it is the current directory while it lives.
+class DocumentDir {
+ public:
+  DocumentDir() {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) != nullptr) previous_ = cwd;
+    std::string pattern = (std::filesystem::temp_directory_path() / "manual-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    std::string text = MakeDocument();
+    std::ofstream out(path_ + "/" + kDocName, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    documentBytes = text.size();
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+      if (text[i] == '\r' && text[i + 1] == '\n') ++documentLines;
+    ok_ = static_cast<bool>(out) && chdir(path_.c_str()) == 0;
+  }
+  ~DocumentDir() {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
+    }
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool ok_ = false;
+};
+
+}  // namespace
+}  // namespace manual::bench
+
+int main(int argc, char** argv) {
+  manual::bench::DocumentDir dir;
+  if (!dir.ok()) {
+    std::fprintf(stderr, "hot_paths: cannot write the document into a temporary directory\n");
+    return 1;
+  }
+  benchmark::AddCustomContext("document",
+                              std::to_string(manual::bench::documentLines) + " lines, " +
+                                  std::to_string(manual::bench::documentBytes) + " bytes");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
