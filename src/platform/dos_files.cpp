@@ -83,7 +83,7 @@ std::string ResolveName(std::string_view name) {
   return path.substr(0, slash + 1) + best;
 }
 
-DosFiles::DosFiles() : fds_(kMaxHandles, -1) {}
+DosFiles::DosFiles() : fds_(kMaxHandles, -1), positions_(kMaxHandles, 0) {}
 
 DosFiles::~DosFiles() {
   CloseAll();
@@ -146,6 +146,7 @@ DosStatus DosFiles::Open(std::string_view name, uint8_t /*access*/, uint16_t& ha
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *slot = fd;
   handle = static_cast<uint16_t>(slot - fds_.begin());
+  positions_[handle] = 0;
   extendedError_ = 0;
   return {};
 }
@@ -168,11 +169,14 @@ DosStatus DosFiles::Read(uint16_t handle, uint8_t* buffer, uint16_t count, uint1
     ssize_t n = read(fd, buffer + got, count - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Fail(errno);
+      int err = errno;
+      positions_[handle] += got;  // what was read before the failure moved the pointer
+      return Fail(err);
     }
     if (n == 0) break;
     got = static_cast<uint16_t>(got + n);
   }
+  positions_[handle] += got;
   return {};
 }
 
@@ -182,7 +186,7 @@ DosStatus DosFiles::Seek(uint16_t handle, int32_t offset, int method, uint32_t& 
   if (fd < 0) return Fail(EBADF);
   off_t base = 0;
   if (method == 1) {
-    base = lseek(fd, 0, SEEK_CUR);
+    base = positions_[handle];
   } else if (method == 2) {
     base = lseek(fd, 0, SEEK_END);
   } else if (method != 0) {
@@ -193,6 +197,7 @@ DosStatus DosFiles::Seek(uint16_t handle, int32_t offset, int method, uint32_t& 
   uint32_t target =
       static_cast<uint32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset));
   if (lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) return Fail(errno);
+  positions_[handle] = target;
   position = target;
   return {};
 }

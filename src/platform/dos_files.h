@@ -92,7 +92,8 @@ class DosFiles {
  private:
   DosStatus Fail(int posixErrno);
   int Fd(uint16_t handle) const;
-  std::vector<int> fds_;  // index = handle, -1 when free
+  std::vector<int> fds_;             // index = handle, -1 when free
+  std::vector<uint32_t> positions_;  // file pointer of each handle, kept here to save a system call
   uint16_t extendedError_ = 0;
 };
 

@@ -31,8 +31,8 @@ bool Pc::PollKey(KeyEvent& key) {
   if (keys.empty()) {
     uint64_t activity = activity_ + files.operations;
     // Two empty polls in a row with no work between them: the program is only waiting, so let
-    // the backend block for input for a while instead of spinning.
-    int wait = activity == lastEmptyPollActivity_ ? kIdleWaitMs : 0;
+    // the backend block for input instead of spinning.
+    int wait = activity == lastEmptyPollActivity_ ? kIdleWait : 0;
     backend_.Pump(*this, wait);
     lastEmptyPollActivity_ = activity_ + files.operations;
     if (keys.empty()) return false;

@@ -102,9 +102,10 @@ class Pc {
 
   // --- keyboard buffer
   std::deque<KeyEvent> keys;
-  // Takes the oldest key when one waits. Never blocks for a key; when the program keeps polling
-  // with nothing else going on, the backend waits briefly for input instead of letting the poll
-  // loop spin.
+  // Takes the oldest key when one waits. A poll that follows work returns at once; once the
+  // program only polls (two empty polls with nothing done between them), the backend waits for
+  // input instead of letting the poll loop spin: nothing can change until a key (or a signal)
+  // arrives, so the program sees exactly what it would have seen by polling on.
   bool PollKey(KeyEvent& key);
   // Waits until a key arrives and takes it.
   KeyEvent ReadKey();
@@ -120,8 +121,8 @@ class Pc {
 
   Backend& backend() { return backend_; }
 
-  // How long an idle poll may wait for input, in milliseconds.
-  static constexpr int kIdleWaitMs = 500;
+  // The wait an idle poll asks the backend for: until input arrives.
+  static constexpr int kIdleWait = -1;
 
  private:
   Backend& backend_;

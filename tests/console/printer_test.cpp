@@ -206,9 +206,11 @@ TEST_F(PrinterTest, PrintingBetweenTwoPollsKeepsTheSecondFromWaiting) {
     PrinterLine(con, "line");
   }
   EXPECT_TRUE(PollKey(con).empty());
-  EXPECT_TRUE(PollKey(con).empty());  // nothing happened since the last poll: this one may wait
+  // Nothing happened since the last poll: this one waits for input, which a script without keys
+  // never gives.
+  EXPECT_THROW(PollKey(con), platform::ScriptExhausted);
   ASSERT_EQ(waits.size(), 5u);
-  EXPECT_EQ(waits, (std::vector<int>{0, 0, 0, 0, platform::Pc::kIdleWaitMs}));
+  EXPECT_EQ(waits, (std::vector<int>{0, 0, 0, 0, platform::Pc::kIdleWait}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/console.h"
 #include "platform/headless.h"
 #include "support/files.h"
@@ -154,18 +156,20 @@ TEST_F(ScreenTest, ReadKeyConsumesWholeExtendedKey) {
 }
 
 TEST_F(ScreenTest, IdlePollingWaitsInsteadOfSpinning) {
-  // A program that only polls gets the backend's idle wait from the second empty poll on; work
-  // between polls (a file read) keeps the next poll from waiting.
-  backend.idleLimit = 1000000;
-  double before = backend.clock;
+  // A program that only polls has the backend wait for input from the second empty poll on;
+  // work between polls (a file read) keeps the next poll from waiting.
+  std::vector<int> waits;
+  backend.onPump = [&](platform::Pc&, int wait) { waits.push_back(wait); };
+  backend.WaitIdle();
+  backend.Key('k', 37);
   EXPECT_EQ(PollKey(con), "");
-  EXPECT_EQ(backend.clock, before);
+  EXPECT_EQ(PollKey(con), "k");  // the idle wait ended with the key
   EXPECT_EQ(PollKey(con), "");
-  EXPECT_GT(backend.clock, before);
-  double idle = backend.clock;
   pc.NoteActivity();
   EXPECT_EQ(PollKey(con), "");
-  EXPECT_EQ(backend.clock, idle);
+  EXPECT_EQ(waits, (std::vector<int>{0, platform::Pc::kIdleWait, 0, 0}));
+  // Waiting with nothing left to come is the end of a scripted run.
+  EXPECT_THROW(PollKey(con), platform::ScriptExhausted);
 }
 
 }  // namespace

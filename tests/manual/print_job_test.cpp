@@ -187,7 +187,7 @@ TEST_F(PrintJobTest, StatusLineFillsRow25WithoutScrolling) {
 struct PaperScreen {
   explicit PaperScreen(Session& s) : session(s) {
     s.backend.onPump = [this](platform::Pc&, int waitMs) {
-      if (waitMs > 0 && !taken) {
+      if (waitMs != 0 && !taken) {
         taken = true;
         for (int r = 1; r <= 25; ++r) rows.push_back(session.Row(r));
         attr = session.Attr(5, 17);

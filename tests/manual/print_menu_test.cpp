@@ -175,7 +175,7 @@ TEST(PrintFromViewerTest, PThenTwoPrintsTheOrderFormAndTheViewerComesBack) {
   // The screen at the first wait for a key after the job.
   std::vector<std::string> after;
   s.backend.onPump = [&](platform::Pc&, int waitMs) {
-    if (waitMs > 0 && after.empty() && !s.backend.printer.bytes.empty())
+    if (waitMs != 0 && after.empty() && !s.backend.printer.bytes.empty())
       for (int r = 1; r <= 25; ++r) after.push_back(s.Row(r));
   };
   s.backend.Key('p');
