@@ -1,9 +1,11 @@
 #include "platform/spooler_printer.h"
 
 #include <string>
+#include <utility>
 
 #ifdef MANUAL_HAVE_CUPS
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,6 +13,8 @@
 #endif
 
 namespace manual::platform {
+
+SpoolerPrinter::SpoolerPrinter() : SpoolerPrinter(kSpoolerLibrary) {}
 
 namespace {
 
@@ -61,6 +65,52 @@ constexpr double kIoSeconds = 5.0;    // for any one answer or write of the spoo
 constexpr size_t kFlushBytes = 4096;  // bytes gathered before they go to the spooler
 constexpr const char* kJobTitle = "manual";
 
+// The functions of the spooler library that the port calls. The library brings a few dozen more
+// shared libraries with it (encryption, Kerberos, service discovery and so on), so it is loaded
+// only when the port is first used rather than at every start of the program.
+#define MANUAL_SPOOLER_FUNCTIONS(X) \
+  X(cupsCancelJob2)                 \
+  X(cupsCreateJob)                  \
+  X(cupsEncryption)                 \
+  X(cupsFinishDocument)             \
+  X(cupsFreeDests)                  \
+  X(cupsGetNamedDest)               \
+  X(cupsGetOption)                  \
+  X(cupsLastError)                  \
+  X(cupsServer)                     \
+  X(cupsSetPasswordCB2)             \
+  X(cupsStartDocument)              \
+  X(cupsWriteRequestData)           \
+  X(httpClose)                      \
+  X(httpConnect2)                   \
+  X(httpSetTimeout)                 \
+  X(ippPort)
+
+struct Cups {
+#define MANUAL_SPOOLER_POINTER(name) decltype(&::name) name = nullptr;
+  MANUAL_SPOOLER_FUNCTIONS(MANUAL_SPOOLER_POINTER)
+#undef MANUAL_SPOOLER_POINTER
+};
+
+// Loads the spooler library and looks up every function the port calls; false when the library
+// or any one of them is missing. The library stays loaded for the rest of the process: it keeps
+// per-thread state whose clean-up runs from its own code.
+bool LoadCups(const std::string& library, Cups* cups) {
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return false;
+  Cups found;
+#define MANUAL_SPOOLER_LOOKUP(name)                                       \
+  found.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+  if (found.name == nullptr) {                                            \
+    dlclose(handle);                                                      \
+    return false;                                                         \
+  }
+  MANUAL_SPOOLER_FUNCTIONS(MANUAL_SPOOLER_LOOKUP)
+#undef MANUAL_SPOOLER_LOOKUP
+  *cups = found;
+  return true;
+}
+
 int GiveUp(http_t*, void*) {
   return 0;
 }
@@ -105,23 +155,25 @@ class QuietPipe {
 };
 
 struct HttpClose {
-  void operator()(http_t* http) const { httpClose(http); }
+  const Cups* cups = nullptr;
+  void operator()(http_t* http) const { cups->httpClose(http); }
 };
 using Http = std::unique_ptr<http_t, HttpClose>;
 
 struct DestFree {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+  const Cups* cups = nullptr;
+  void operator()(cups_dest_t* dest) const { cups->cupsFreeDests(1, dest); }
 };
 using Dest = std::unique_ptr<cups_dest_t, DestFree>;
 
 // A connection to the spooler the client configuration names (CUPS_SERVER, client.conf), with a
 // time limit on reaching it and on every answer.
-Http Connect() {
+Http Connect(const Cups& cups) {
   int cancel = 0;
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kConnectMs, &cancel);
-  if (http != nullptr) httpSetTimeout(http, kIoSeconds, GiveUp, nullptr);
-  return Http(http);
+  http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                   cups.cupsEncryption(), 1, kConnectMs, &cancel);
+  if (http != nullptr) cups.httpSetTimeout(http, kIoSeconds, GiveUp, nullptr);
+  return Http(http, HttpClose{&cups});
 }
 
 // The condition a failed spooler request stands for.
@@ -149,15 +201,15 @@ struct Report {
 
 // Looks up a destination (the default one when name is null: LPDEST, PRINTER, the lpoptions
 // default, then the spooler's default) and reads its condition.
-Report LookUp(http_t* http, const char* name, const char* instance, Dest* found) {
+Report LookUp(const Cups& cups, http_t* http, const char* name, const char* instance, Dest* found) {
   Report report;
-  Dest dest(cupsGetNamedDest(http, name, instance));
+  Dest dest(cups.cupsGetNamedDest(http, name, instance), DestFree{&cups});
   if (!dest) {
-    report.condition = FailureCondition(cupsLastError());
+    report.condition = FailureCondition(cups.cupsLastError());
     return report;
   }
   auto option = [&](const char* key) -> std::string_view {
-    const char* value = cupsGetOption(key, dest->num_options, dest->options);
+    const char* value = cups.cupsGetOption(key, dest->num_options, dest->options);
     return value != nullptr ? value : "";
   };
   std::string_view state = option("printer-state");
@@ -176,6 +228,13 @@ bool PaperOrFault(PrinterCondition condition) {
 }  // namespace
 
 struct SpoolerPrinter::Impl {
+  explicit Impl(std::string library) : library(std::move(library)) {}
+
+  std::string library;  // the name the spooler library is loaded by
+  bool tried = false;   // whether loading it was tried
+  bool loaded = false;
+  Cups cups;
+
   Http job;  // the connection that carries the open job's document
   std::string dest;
   std::string instance;
@@ -195,6 +254,17 @@ struct SpoolerPrinter::Impl {
   std::string excused;
 
   enum class Look { kPassStart, kDuringPass, kQuery };
+
+  // Loads the spooler library the first time the port is used; false when it cannot be loaded,
+  // which leaves the port without a printer.
+  bool Load() {
+    if (!tried) {
+      tried = true;
+      loaded = LoadCups(library, &cups);
+      if (loaded) cups.cupsSetPasswordCB2(NoPassword, nullptr);
+    }
+    return loaded;
+  }
 
   const char* Instance() const { return instance.empty() ? nullptr : instance.c_str(); }
 
@@ -221,31 +291,34 @@ struct SpoolerPrinter::Impl {
 
   // The condition of the destination of the open job, or of the default destination.
   PrinterCondition Check(Look look) {
+    if (!Load()) return PrinterCondition::kNoDevice;
     QuietPipe quiet;
-    Http http = Connect();
+    Http http = Connect(cups);
     if (!http) return PrinterCondition::kNoDevice;
-    if (jobId != 0) return Judge(LookUp(http.get(), dest.c_str(), Instance(), nullptr), look);
-    return Judge(LookUp(http.get(), nullptr, nullptr, nullptr), look);
+    if (jobId != 0) return Judge(LookUp(cups, http.get(), dest.c_str(), Instance(), nullptr), look);
+    return Judge(LookUp(cups, http.get(), nullptr, nullptr, nullptr), look);
   }
 
   // Starts the pass's job on the default destination, if it is ready for one.
   PrinterCondition StartJob() {
+    if (!Load()) return PrinterCondition::kNoDevice;
     QuietPipe quiet;
-    Http http = Connect();
+    Http http = Connect(cups);
     if (!http) return PrinterCondition::kNoDevice;
-    Dest found;
+    Dest found(nullptr, DestFree{&cups});
     PrinterCondition condition =
-        Judge(LookUp(http.get(), nullptr, nullptr, &found), Look::kPassStart);
+        Judge(LookUp(cups, http.get(), nullptr, nullptr, &found), Look::kPassStart);
     if (condition != PrinterCondition::kReady) return condition;
     // The destination's own options (those of an lpoptions instance among them) go with the job,
     // as they do for lp.
-    int id = cupsCreateJob(http.get(), found->name, kJobTitle, found->num_options, found->options);
-    if (id <= 0) return FailureCondition(cupsLastError());
-    if (cupsStartDocument(http.get(), found->name, id, kJobTitle, CUPS_FORMAT_TEXT, 1) !=
+    int id =
+        cups.cupsCreateJob(http.get(), found->name, kJobTitle, found->num_options, found->options);
+    if (id <= 0) return FailureCondition(cups.cupsLastError());
+    if (cups.cupsStartDocument(http.get(), found->name, id, kJobTitle, CUPS_FORMAT_TEXT, 1) !=
         HTTP_STATUS_CONTINUE) {
-      ipp_status_t status = cupsLastError();
-      Http other = Connect();
-      if (other) cupsCancelJob2(other.get(), found->name, id, 0);
+      ipp_status_t status = cups.cupsLastError();
+      Http other = Connect(cups);
+      if (other) cups.cupsCancelJob2(other.get(), found->name, id, 0);
       return FailureCondition(status);
     }
     job = std::move(http);
@@ -263,7 +336,7 @@ struct SpoolerPrinter::Impl {
     QuietPipe quiet;
     if (pending.empty()) return PrinterCondition::kReady;
     if (!documentOpen) return PrinterCondition::kOtherFailure;
-    http_status_t status = cupsWriteRequestData(job.get(), pending.data(), pending.size());
+    http_status_t status = cups.cupsWriteRequestData(job.get(), pending.data(), pending.size());
     pending.clear();
     if (status == HTTP_STATUS_CONTINUE) return PrinterCondition::kReady;
     // The spooler stopped taking the document; what it has stays with the job.
@@ -276,7 +349,7 @@ struct SpoolerPrinter::Impl {
     QuietPipe quiet;
     if (jobId == 0) return;
     if (Flush() == PrinterCondition::kReady && documentOpen)
-      cupsFinishDocument(job.get(), dest.c_str());
+      cups.cupsFinishDocument(job.get(), dest.c_str());
     job.reset();
     jobId = 0;
     documentOpen = false;
@@ -284,9 +357,8 @@ struct SpoolerPrinter::Impl {
   }
 };
 
-SpoolerPrinter::SpoolerPrinter() : impl_(std::make_unique<Impl>()) {
-  cupsSetPasswordCB2(NoPassword, nullptr);
-}
+SpoolerPrinter::SpoolerPrinter(std::string library)
+    : impl_(std::make_unique<Impl>(std::move(library))) {}
 
 SpoolerPrinter::~SpoolerPrinter() {
   impl_->EndJob();
@@ -325,7 +397,7 @@ void SpoolerPrinter::EndPass() {
 
 struct SpoolerPrinter::Impl {};
 
-SpoolerPrinter::SpoolerPrinter() : impl_(std::make_unique<Impl>()) {}
+SpoolerPrinter::SpoolerPrinter(std::string) : impl_(std::make_unique<Impl>()) {}
 SpoolerPrinter::~SpoolerPrinter() = default;
 PrinterCondition SpoolerPrinter::Send(std::string_view) {
   return PrinterCondition::kNoDevice;

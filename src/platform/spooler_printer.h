@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/printer_port.h"
@@ -12,9 +13,17 @@ namespace manual::platform {
 // is one spool job of plain text: it is created when the pass sends its first byte and handed on
 // when the pass ends. The printer's condition is read from the destination's state and state
 // reasons when a pass starts and again every few printed lines.
+//
+// The spooler's client library is loaded the first time the port is used (the first Send or
+// Status), not when the program starts; a port whose library cannot be loaded has no printer.
 class SpoolerPrinter : public PrinterPort {
  public:
+  // The name the spooler's client library is loaded by.
+  static constexpr const char* kSpoolerLibrary = "libcups.so.2";
+
   SpoolerPrinter();
+  // A port that loads the spooler library by another name.
+  explicit SpoolerPrinter(std::string library);
   ~SpoolerPrinter() override;
   PrinterCondition Send(std::string_view bytes) override;
   PrinterCondition Status() override;

@@ -1,6 +1,9 @@
 #include "platform/spooler_printer.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace manual::platform {
 namespace {
@@ -41,6 +44,46 @@ TEST(SpoolerConditionTest, StateAndReasonsGiveTheCondition) {
   for (const auto& tc : cases) {
     EXPECT_EQ(SpoolerPrinter::ConditionOf(tc.state, tc.accepting, tc.reasons), tc.expected)
         << tc.state << " " << tc.accepting << " " << tc.reasons;
+  }
+}
+
+bool SpoolerLibraryLoaded() {
+  void* handle = dlopen(SpoolerPrinter::kSpoolerLibrary, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
+}
+
+// The reader starts without the spooler library: making the port loads nothing. (This test
+// program does not link the library either, so it is not there before the port is used.)
+TEST(SpoolerLoadTest, MakingThePortDoesNotLoadTheLibrary) {
+  ASSERT_FALSE(SpoolerLibraryLoaded()) << "the spooler library is loaded before any port exists";
+  SpoolerPrinter printer;
+  EXPECT_FALSE(SpoolerLibraryLoaded());
+}
+
+// A spooler library that cannot be loaded, or that lacks the functions the port calls, leaves a
+// port with no printer: every pass and every look at its condition says so, and ending passes
+// and the port itself is harmless.
+TEST(SpoolerLoadTest, WithoutTheLibraryThereIsNoDevice) {
+  const struct {
+    const char* library;
+    const char* what;
+  } cases[] = {
+      {"libmanual-no-such-spooler.so.2", "a library that is not there"},
+      // A library that loads but has none of the spooler's functions.
+      {"libm.so.6", "a library without the spooler's functions"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    SpoolerPrinter printer{std::string(tc.library)};
+    EXPECT_EQ(printer.Status(), PrinterCondition::kNoDevice);
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(printer.Send("first line\r\n"), PrinterCondition::kNoDevice);
+      EXPECT_EQ(printer.Send("second line\r\n"), PrinterCondition::kNoDevice);
+      printer.EndPass();
+      EXPECT_EQ(printer.Status(), PrinterCondition::kNoDevice);
+    }
   }
 }
 
