@@ -7,7 +7,6 @@ namespace {
 using platform::PrinterCondition;
 
 constexpr char kCr = 13;
-constexpr char kLf = 10;
 constexpr char kBs = 8;
 
 // Hands bytes to the printer port. The column is only changed by the caller once the bytes were
@@ -19,7 +18,8 @@ void Send(Console& c, std::string_view bytes) {
 }
 
 void SendLineEnd(Console& c) {
-  Send(c, std::string_view("\r\n", 2));
+  constexpr char kLineEnd[] = {kCr, 10};  // CR LF
+  Send(c, std::string_view(kLineEnd, 2));
   c.printerColumn = 0;
 }
 
