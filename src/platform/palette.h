@@ -47,7 +47,8 @@ struct CellStyle {
 
 // The colour pairs a depth uses and how they are numbered. Every foreground / background mix
 // has its own pair; when the terminal has one pair too few, pair 0 (whose colours are set with
-// the terminal's default-colour call) stands for light grey on black.
+// the terminal's default-colour call) stands for light grey on black. Otherwise no mix uses
+// pair 0, which keeps the terminal's own colours for whatever is blank outside the PC screen.
 struct PairPlan {
   ColorDepth depth = ColorDepth::kMonochrome;
   int foregrounds = 0;          // 16 or 8 (0 for monochrome)

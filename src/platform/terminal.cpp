@@ -216,6 +216,15 @@ void TerminalBackend::Impl::SetUpColors() {
   if (has_colors() && start_color() == OK) depth = ChooseColorDepth(true, COLORS, COLOR_PAIRS);
   plan = PlanPairs(depth, depth == ColorDepth::kMonochrome ? 0 : COLOR_PAIRS);
   if (depth == ColorDepth::kMonochrome) return;
+  // Every PC cell is drawn with a pair of its own colours, so pair 0 is free unless the terminal
+  // has one pair too few. Free, it keeps the terminal's own colours: ncurses may then erase with
+  // the terminal's clear and erase sequences (and a scroll brings in lines it takes for blank)
+  // instead of writing spaces in a colour. Whatever lies outside the PC screen (a terminal
+  // larger than 80 x 25, the size notice) then shows the terminal's own colours.
+  if (!plan.pairZeroIsGrey && use_default_colors() != OK) {
+    // A terminal that cannot go back to its own colours: black outside the PC screen.
+    assume_default_colors(TerminalColor(7, depth), TerminalColor(0, depth));
+  }
   for (int fg = 0; fg < plan.foregrounds; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
       int pair = plan.PairFor(fg, bg);
@@ -227,8 +236,9 @@ void TerminalBackend::Impl::SetUpColors() {
         init_pair(static_cast<short>(pair), static_cast<short>(f), static_cast<short>(b));
     }
   }
-  // Whatever lies outside the PC screen (a larger terminal, the size notice) is black.
-  wbkgdset(stdscr, static_cast<chtype>(' ') | COLOR_PAIR(plan.PairFor(7, 0)));
+  // Blanks (an erased screen, what lies outside the PC screen) are in pair 0: the terminal's own
+  // colours, or light grey on black where pair 0 must stand for that mix.
+  wbkgdset(stdscr, static_cast<chtype>(' ') | COLOR_PAIR(0));
 }
 
 void TerminalBackend::Impl::LearnKeys() {
@@ -308,6 +318,7 @@ void TerminalBackend::Impl::ShowNotice() {
   werase(stdscr);
   clearok(curscr, TRUE);
   SetVisibility(0);
+  leaveok(stdscr, TRUE);
   // The notice, then the size the terminal has now; each line centred and cut to the width.
   std::string lines[2] = {kTooSmallNotice, "(this one is " + std::to_string(COLS) + " x " +
                                                std::to_string(LINES) + ")"};
@@ -369,7 +380,10 @@ void TerminalBackend::Impl::Present(const Pc& pc) {
   }
   for (const ShownScreen::Run& run : changes.runs) DrawRun(pc, run);
   CursorLook look = LookOf(pc);
+  // A hidden cursor stays wherever the update left it: no move at the end of each update. (What
+  // doupdate still sends at the end is its return to the normal attributes: 12 bytes on tmux.)
   if (!look.visible) SetVisibility(0);
+  leaveok(stdscr, look.visible ? FALSE : TRUE);
   if (look.visible) wmove(stdscr, look.row, look.column);
   wnoutrefresh(stdscr);
   doupdate();

@@ -35,10 +35,15 @@ sleep 0.3
 # The 80 x 25 screen at the top left, blank beyond it.
 e2e_expect_eq "rows 1-25, columns 1-80 in a larger terminal" "$before" \
   "$(e2e_screen | head -25 | cut -c1-80)"
+# (Counted straight from the pipe: the rows below the PC screen are empty lines, which a command
+# substitution would drop.)
+e2e_expect_eq "rows of a 100 x 30 terminal" 30 "$(e2e_screen | wc -l)"
 screen="$(e2e_screen)"
-e2e_expect_eq "rows of a 100 x 30 terminal" 30 "$(echo "$screen" | wc -l)"
 beyond="$( (echo "$screen" | head -25 | cut -c81-; echo "$screen" | tail -n +26) | tr -d ' \n')"
 e2e_expect_eq "anything beyond the PC screen" "" "$beyond"
+# Beyond the PC screen the terminal is only erased, in its own colours: no cell is painted there.
+e2e_expect_eq "rows below the PC screen, with colours" "" \
+  "$(e2e_screen_colors | sed -n '26,30p' | tr -d '\n')"
 
 e2e_keys x
 e2e_wait_exit

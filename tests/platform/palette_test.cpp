@@ -141,6 +141,27 @@ TEST(CellStyle, AttributeBytesAtEachDepth) {
   }
 }
 
+// Pair 0 keeps the terminal's own colours whenever a pair is to spare, so no attribute byte may
+// be drawn with it then: the cell would take the colours of the terminal's theme.
+TEST(CellStyle, NoAttributeUsesPairZeroWhenAPairIsToSpare) {
+  struct Case {
+    ColorDepth depth;
+    int pairs;
+  };
+  const Case cases[] = {{ColorDepth::k256, 65536},
+                        {ColorDepth::k256, 129},
+                        {ColorDepth::k16, 256},
+                        {ColorDepth::k8, 65},
+                        {ColorDepth::k8, 256}};
+  for (const Case& c : cases) {
+    PairPlan plan = PlanPairs(c.depth, c.pairs);
+    EXPECT_FALSE(plan.pairZeroIsGrey) << c.pairs << " pairs";
+    for (int attr = 0; attr < 256; ++attr)
+      EXPECT_NE(StyleFor(static_cast<uint8_t>(attr), plan).pair, 0)
+          << "attribute " << attr << " with " << c.pairs << " pairs";
+  }
+}
+
 TEST(CellStyle, TwoAttributesShareAPairOnlyWhenTheyLookAlike) {
   // At 16 and 256 colours every foreground / background mix differs; the blink bit does not
   // change the pair.
