@@ -33,7 +33,6 @@ using console::Str;
 
 constexpr const char* kDocName = "MANUAL.TXT";
 constexpr int kRows = 22;
-constexpr int kErrLineGoesOn = 83;
 constexpr int kErrNothingLeft = 62;
 
 namespace key {
