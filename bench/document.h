@@ -1,7 +1,7 @@
 // The document the benchmarks read: prose-like lines ended by CR LF, with a heading every 40
 // lines, blank lines between paragraphs, a wide line (100 to 219 characters) now and then and a
-// few TAB-separated table rows. Plain ASCII, so that every reader shows it the same way. The same
-// seed always gives the same bytes.
+// few TAB-separated table rows. Plain ASCII, so that every reader shows it the same way. It is the
+// same bytes on every run.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,10 @@ inline std::string MakeDocument(int lines = kDocumentLines) {
       "one",      "step",    "if",          "battery",   "runs",     "low",      "symbol",
   };
   constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
-  uint32_t seed = 20240601u;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
+  uint32_t state = 20240601u;
+  auto next = [&state](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
   };
   // Words until the line reaches `length` characters; a full stop now and then.
   auto prose = [&](size_t length) {

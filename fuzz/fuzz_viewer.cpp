@@ -3,7 +3,7 @@
 //
 // Input layout:
 //   byte 0     flags: bit 0 selects ViewMode 1 (the view stays open on Escape and is ended with a
-//              second call in ViewMode 5) instead of ViewMode 0; bits 1-7 seed the screen that
+//              second call in ViewMode 5) instead of ViewMode 0; bits 1-7 fill the screen that
 //              lies under the frame
 //   byte 1     string space: 0-199 give 1024 + 48 * value bytes, small enough to reach the
 //              low-memory exit; 200-255 the full size

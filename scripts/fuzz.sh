@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/fuzz_*.cpp) with clang in build-fuzz and runs each for a
-# bounded time, starting from its seeds in fuzz/corpus/<target>/.
+# bounded time, starting from its inputs in fuzz/corpus/<target>/.
 #
 #   FUZZ_SECONDS   time per target in seconds (default 60)
 #   FUZZ_TARGETS   the targets to run, separated by spaces (default: all)
@@ -45,13 +45,13 @@ for target in "${targets[@]}"; do
   findings="$build/findings/$target"
   log="$build/logs/$target.log"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
-  seeds="$root/fuzz/corpus/$target"
-  [ -d "$seeds" ] || seeds=""
+  starts="$root/fuzz/corpus/$target"
+  [ -d "$starts" ] || starts=""
   result=ok
   # -timeout: one input running longer than this counts as a hang.
   if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len="${max_len[$target]:-4096}" \
     -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$corpus" ${seeds:+"$seeds"} >"$log" 2>&1; then
+    "$corpus" ${starts:+"$starts"} >"$log" 2>&1; then
     result=FOUND
     status=1
   fi

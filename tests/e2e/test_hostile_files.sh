@@ -30,7 +30,7 @@ launcher() {
 generic="Sorry, an error has occurred while attempting to"
 memory="Sorry, I can't find enough memory to display the"
 
-# --- a binary file: random bytes (fixed seed), shown as glyphs, searched, scrolled
+# --- a binary file: pseudo-random bytes, the same on every run, shown as glyphs, searched, scrolled
 dir="$(e2e_dir)"
 perl -e 'srand(7); print map { chr(int(rand(256))) } 1 .. 30000' >"$dir/MANUAL.TXT"
 e2e_start "$dir"
