@@ -92,6 +92,11 @@ bool ChannelAtEnd(Console& c, Channel& ch) {
   return ch.buffer[ch.position] == 26;
 }
 
+// An extended key: character 0, or the prefix 224 or 240 of the separate cursor keys.
+bool Extended(const platform::KeyEvent& k) {
+  return k.ch == 0 || ((k.ch == 224 || k.ch == 240) && k.scan != 0);
+}
+
 }  // namespace
 
 Console::~Console() {
@@ -169,7 +174,7 @@ Str PollKey(Console& c) {
   platform::KeyEvent k;
   if (!c.pc.PollKey(k)) return Str();
   c.lastKey = k;
-  if (k.ch == 0 || ((k.ch == 224 || k.ch == 240) && k.scan != 0)) {
+  if (Extended(k)) {
     char two[2] = {0, static_cast<char>(k.scan)};
     return Str(std::string_view(two, 2));
   }
@@ -179,8 +184,7 @@ Str PollKey(Console& c) {
 Str ReadKey(Console& c) {
   platform::KeyEvent k = c.pc.ReadKey();
   c.lastKey = k;
-  bool extended = k.ch == 0 || ((k.ch == 224 || k.ch == 240) && k.scan != 0);
-  return CharText(extended ? 0 : k.ch);
+  return CharText(Extended(k) ? 0 : k.ch);
 }
 
 void OpenInput(Console& c, const Str& name, int channel) {

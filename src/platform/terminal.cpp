@@ -479,14 +479,12 @@ void TerminalBackend::Pump(Pc& pc, int waitMs) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
   int ready = poll(fds, 2, waitMs < 0 ? -1 : waitMs);
   if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
-  if (ready <= 0) {
+  if (ready == 0) return;  // nothing arrived: the screen is as presented
+  if (ready < 0 || fds[1].revents != 0) {
+    // A signal: stop, or show the screen at the terminal's new size.
     m.CheckSignals();
     m.Present(pc);
-    return;
-  }
-  if (fds[1].revents != 0) {
-    m.CheckSignals();
-    m.Present(pc);
+    if (ready < 0) return;
   }
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw Interrupted{SIGHUP};
   if ((fds[0].revents & POLLIN) != 0) m.ReadKeys(pc);

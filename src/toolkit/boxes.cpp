@@ -57,11 +57,7 @@ void DrawBox(Toolkit& tk, int top, int left, int bottom, int right, int style, i
   FrameStyle s = StyleFor(static_cast<uint8_t>(style & 0xFF));
   uint8_t a = static_cast<uint8_t>(attr & 0xFF);
   auto put = [&](int row, int column, uint8_t ch) {
-    int cell = CellNumber(tk, row, column);
-    if (a == kKeepAttr)
-      StoreCellChar(tk, cell, ch);
-    else
-      StoreCell(tk, cell, CellValue(ch, a));
+    PutCell(tk, CellNumber(tk, row, column), ch, a);
   };
   int lastRow = top + e.rows - 1;
   int lastColumn = left + e.columns - 1;

@@ -130,6 +130,13 @@ void StoreCell(Toolkit& tk, int cell, uint16_t value) {
   });
 }
 
+void PutCell(Toolkit& tk, int cell, uint8_t ch, uint8_t attr) {
+  if (attr == kKeepAttr)
+    StoreCellChar(tk, cell, ch);
+  else
+    StoreCell(tk, cell, CellValue(ch, attr));
+}
+
 uint8_t LoadCellChar(Toolkit& tk, int cell) {
   uint8_t ch = 0;
   AccessCell(tk, [&] {

@@ -42,6 +42,10 @@ void ShowMouse(Toolkit& tk);
 
 // --- cell access primitives; each obeys the retrace rule when the retrace port is set.
 // Cells outside the cell memory are not there: a store to one is lost and a load gives 0.
+// The attribute value that tells PutText, PutLineWindow, DrawBox and ClearArea to write
+// characters only.
+constexpr int kKeepAttr = 255;
+
 inline uint16_t CellValue(uint8_t ch, uint8_t attr) {
   return static_cast<uint16_t>(ch | (attr << 8));
 }
@@ -50,6 +54,8 @@ int CellNumber(Toolkit& tk, int row, int column);
 void StoreCellChar(Toolkit& tk, int cell, uint8_t ch);
 void StoreCellAttr(Toolkit& tk, int cell, uint8_t attr);
 void StoreCell(Toolkit& tk, int cell, uint16_t value);
+// Writes a character with attr, or the character alone when attr is KeepAttr.
+void PutCell(Toolkit& tk, int cell, uint8_t ch, uint8_t attr);
 uint8_t LoadCellChar(Toolkit& tk, int cell);
 uint16_t LoadCell(Toolkit& tk, int cell);
 // Copies n cells from `from` to `to`, front to back, or back to front when backToFront is set

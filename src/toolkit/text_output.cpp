@@ -6,24 +6,12 @@
 
 namespace manual::toolkit {
 
-namespace {
-
-// Writes one character, with attr or (KeepAttr) as a character only.
-void PutChar(Toolkit& tk, int cell, uint8_t ch, uint8_t attr) {
-  if (attr == kKeepAttr)
-    StoreCellChar(tk, cell, ch);
-  else
-    StoreCell(tk, cell, CellValue(ch, attr));
-}
-
-}  // namespace
-
 void PutText(Toolkit& tk, const console::Str& text, int attr) {
   EnsureDisplayDetected(tk);
   uint8_t a = static_cast<uint8_t>(attr & 0xFF);
   int cell = tk.pc.cursorRow * tk.pc.Columns() + tk.pc.cursorColumn;
   HideMouse(tk);
-  for (int i = 0; i < text.size(); ++i) PutChar(tk, cell + i, text.at(i), a);
+  for (int i = 0; i < text.size(); ++i) PutCell(tk, cell + i, text.at(i), a);
   ShowMouse(tk);
 }
 
@@ -41,7 +29,7 @@ void PutLineWindow(Toolkit& tk, const console::Str* firstLine, int rowCount, int
     for (int j = 0; j < width; ++j) {
       int64_t position = static_cast<int64_t>(firstChar) + j;
       uint8_t ch = position >= 1 && position <= line.size() ? line.at(position - 1) : ' ';
-      PutChar(tk, cell + j, ch, a);
+      PutCell(tk, cell + j, ch, a);
     }
   }
 }

@@ -2,11 +2,10 @@
 #pragma once
 
 #include "console/str.h"
+#include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
 
 namespace manual::toolkit {
-
-constexpr int kKeepAttr = 255;
 
 // Writes text into consecutive cells from the cursor cell; attr 255 writes characters only.
 // The cursor does not move.

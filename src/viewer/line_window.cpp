@@ -84,18 +84,24 @@ void LowMemoryCheck(LineWindow& w) {
   }
 }
 
-void JoinLine(LineWindow& w, Str& text) {
-  do {
-    LowMemoryCheck(w);
-    text.append(ReadFileLine(w.tk, w.DocHandle, w.ReadBuffer).view());
-  } while (FileError(w.tk) == kLineGoesOn);
-}
-
 void ContinueLine(LineWindow& w, Str& text) {
   while (FileError(w.tk) == kLineGoesOn) {
     LowMemoryCheck(w);
     text.append(ReadFileLine(w.tk, w.DocHandle, w.ReadBuffer).view());
   }
+}
+
+void JoinLine(LineWindow& w, Str& text) {
+  LowMemoryCheck(w);
+  text.append(ReadFileLine(w.tk, w.DocHandle, w.ReadBuffer).view());
+  ContinueLine(w, text);
+}
+
+Str ReadLineAt(LineWindow& w, int n) {
+  SeekLine(w, n);
+  Str text = ReadFileLine(w.tk, w.DocHandle, w.ReadBuffer);
+  ContinueLine(w, text);
+  return text;
 }
 
 void ReadWindowLine(LineWindow& w) {
@@ -204,10 +210,7 @@ void LineUp(LineWindow& w) {
   const int rows = w.WindowRows;
   if (w.NextLine - rows > 1) {
     --w.NextLine;
-    SeekLine(w, w.NextLine - rows);
-    // The first piece is read without the low-memory check.
-    Str u = ReadFileLine(w.tk, w.DocHandle, w.ReadBuffer);
-    ContinueLine(w, u);
+    Str u = ReadLineAt(w, w.NextLine - rows);
     CleanLine(u, w.CleanOption);
     Widen(w, u);
     RotateLinesDown(&Slot(w, 1), u, rows - 1);

@@ -83,6 +83,9 @@ void JoinLine(LineWindow& w, console::Str& text);
 // Appends the rest of a line whose first piece is in text already: while FileError is 83, the
 // check, then the next piece.
 void ContinueLine(LineWindow& w, console::Str& text);
+// Line n read whole from its start in the index: the first piece without the check, the rest
+// as ContinueLine joins them. The text comes back raw (not cleaned).
+console::Str ReadLineAt(LineWindow& w, int n);
 
 // WindowLines(TargetSlot) = the joined (raw) line at the file position; ScanFrontier is raised to
 // TargetSlot when it is below.

@@ -40,18 +40,6 @@ void RunDialog(Viewer& v, Str& editText, int& editLength) {
   toolkit::RestoreArea(tk, 4, 1, 9, 80, saved.data());
 }
 
-// Reads line n from its known start, joining the pieces of a long line.
-Str ReadKnownLine(Viewer& v, int n) {
-  LineWindow& w = v.window;
-  toolkit::SeekFile(v.tk, w.DocHandle, LineStartOf(w, n) - 1);
-  Str text = toolkit::ReadFileLine(v.tk, w.DocHandle, w.ReadBuffer);
-  while (toolkit::FileError(v.tk) == 83) {
-    LowMemoryCheck(w);
-    text.append(toolkit::ReadFileLine(v.tk, w.DocHandle, w.ReadBuffer).view());
-  }
-  return text;
-}
-
 void ShowNotFound(Viewer& v) {
   toolkit::Toolkit& tk = v.tk;
   std::vector<uint16_t> saved(static_cast<size_t>(toolkit::AreaCellCount(4, 1, 7, 80)));
@@ -94,13 +82,13 @@ void SearchDocument(Viewer& v) {
   for (;;) {
     if (s.MatchColumn == 0) {
       if (s.SearchLine < w.ScanFrontier || w.ScanComplete != 0) {
-        s.SearchLineText = ReadKnownLine(v, s.SearchLine);
+        s.SearchLineText = ReadLineAt(w, s.SearchLine);
       } else {
         ScanNextLine(w);
         if (w.ScanFrontier > s.SearchLine)
           s.SearchLineText = w.ScannedText;
         else
-          s.SearchLineText = ReadKnownLine(v, s.SearchLine);
+          s.SearchLineText = ReadLineAt(w, s.SearchLine);
       }
     }
     s.SearchLineText = console::UpperCase(s.SearchLineText);

@@ -22,16 +22,20 @@ Str Chars(std::initializer_list<uint8_t> codes) {
   return Str(s);
 }
 
+// Gives up the view's tables and strings: the saved screen, the title, the window's lines.
+void ReleaseView(Viewer& v) {
+  std::vector<uint16_t>().swap(v.view.FrameSave);
+  v.view.TitleLine.clear();
+  ReleaseWindow(v.window);
+}
+
 // Ends a view: puts back the screen under the frame, releases the tables, closes the document.
 void EndView(Viewer& v) {
   ViewState& view = v.view;
   if (!view.FrameSave.empty())
     toolkit::RestoreArea(v.tk, view.FrameTop, view.FrameLeft, view.FrameBottom(), view.FrameRight(),
                          view.FrameSave.data());
-  view.FrameSave.clear();
-  view.FrameSave.shrink_to_fit();
-  view.TitleLine.clear();
-  ReleaseWindow(v.window);
+  ReleaseView(v);
   toolkit::CloseFile(v.tk, v.window.DocHandle);
   view.open = false;
 }
@@ -198,12 +202,8 @@ Str BuildTitleLine(const Str& fileName, int windowWidth) {
 }
 
 void AbandonView(Viewer& v) {
-  ViewState& view = v.view;
-  view.FrameSave.clear();
-  view.FrameSave.shrink_to_fit();
-  view.TitleLine.clear();
-  view.StatusLine.clear();
-  ReleaseWindow(v.window);
+  ReleaseView(v);
+  v.view.StatusLine.clear();
   v.search.SearchLineText.clear();
 }
 
