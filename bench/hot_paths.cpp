@@ -169,32 +169,28 @@ void BM_GoBottomScanned(benchmark::State& state) {
 BENCHMARK(BM_GoBottomScanned)->Unit(benchmark::kMicrosecond);
 
 // Down and PgDn on a scanned document, from the top down to the end and again (the moves back
-// to the top are not timed).
-void BM_LineDown(benchmark::State& state) {
+// to the top are not timed). A move goes back to the top first when fewer than `ahead` lines
+// lie below the window.
+void TimeMoveDown(benchmark::State& state, void (*move)(viewer::LineWindow&), int ahead) {
   ScannedWindow s;
   if (!s.ok) return state.SkipWithError("scan failed");
   for (auto _ : state) {
-    if (s.w.NextLine > documentLines) {
+    if (s.w.NextLine + ahead > documentLines) {
       state.PauseTiming();
       viewer::GoTop(s.w);
       state.ResumeTiming();
     }
-    viewer::LineDown(s.w);
+    move(s.w);
   }
+}
+
+void BM_LineDown(benchmark::State& state) {
+  TimeMoveDown(state, viewer::LineDown, 0);
 }
 BENCHMARK(BM_LineDown)->Unit(benchmark::kMicrosecond);
 
 void BM_PageDown(benchmark::State& state) {
-  ScannedWindow s;
-  if (!s.ok) return state.SkipWithError("scan failed");
-  for (auto _ : state) {
-    if (s.w.NextLine + kRows > documentLines) {
-      state.PauseTiming();
-      viewer::GoTop(s.w);
-      state.ResumeTiming();
-    }
-    viewer::PageDown(s.w);
-  }
+  TimeMoveDown(state, viewer::PageDown, kRows);
 }
 BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
 

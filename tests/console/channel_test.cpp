@@ -5,17 +5,14 @@
 #include "console/console.h"
 #include "platform/headless.h"
 #include "support/files.h"
+#include "support/machine.h"
 
 namespace manual::console {
 namespace {
 
-class ChannelTest : public ::testing::Test {
+class ChannelTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
   testing::TempDir dir;
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
-  Console con{pc};
-  StringSpace::Use use{con.space};
 
   std::vector<std::string> ReadAll(const std::string& bytes) {
     dir.Write("doc.txt", bytes);

@@ -7,19 +7,15 @@
 
 #include "console/console.h"
 #include "platform/headless.h"
+#include "support/machine.h"
 
 namespace manual::console {
 namespace {
 
 using platform::PrinterCondition;
 
-class PrinterTest : public ::testing::Test {
+class PrinterTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
-  Console con{pc};
-  StringSpace::Use use{con.space};
-
   const std::string& Bytes() const { return backend.printer.bytes; }
 };
 

@@ -1,3 +1,5 @@
+#include "support/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -5,23 +7,15 @@
 #include "console/console.h"
 #include "platform/headless.h"
 #include "support/files.h"
+#include "support/machine.h"
 
 namespace manual::console {
 namespace {
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
-  Console con{pc};
-  StringSpace::Use use{con.space};
-
   uint16_t Cell(int row, int column) const { return pc.cells[(row - 1) * 80 + column - 1]; }
-  std::string Row(int row) const {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) s.push_back(static_cast<char>(Cell(row, c) & 0xFF));
-    return s;
-  }
+  std::string Row(int row) const { return manual::testing::RowText(pc.cells, row); }
 };
 
 TEST_F(ScreenTest, ClearScreenLeavesRow25AndHomesCursor) {

@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "support/files.h"
+#include "support/machine.h"
 #include "toolkit/toolkit.h"
 
 namespace manual::toolkit {
@@ -24,12 +25,9 @@ namespace {
 using namespace std::string_literals;
 using console::Str;
 
-class FileAccessTest : public ::testing::Test {
+class FileAccessTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
   manual::testing::TempDir dir;
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
-  console::Console con{pc};
   Toolkit tk{con};
 
   FileHandle Open(const std::string& name) {

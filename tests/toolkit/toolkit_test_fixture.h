@@ -11,15 +11,14 @@
 #include "console/console.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
+#include "support/machine.h"
+#include "support/screen.h"
 #include "toolkit/toolkit.h"
 
 namespace manual::toolkit::testing {
 
-class ToolkitTest : public ::testing::Test {
+class ToolkitTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
-  console::Console con{pc};
   Toolkit tk{con};
 
   static int Index(int row, int column) { return (row - 1) * 80 + (column - 1); }
@@ -31,9 +30,7 @@ class ToolkitTest : public ::testing::Test {
   }
   // The characters of a row from column first to column last.
   std::string Row(int row, int first, int last) const {
-    std::string s;
-    for (int c = first; c <= last; ++c) s.push_back(static_cast<char>(Char(row, c)));
-    return s;
+    return manual::testing::RowText(pc.cells, row, first, last);
   }
   void SetCursor(int row, int column) {
     pc.cursorRow = row - 1;

@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "support/files.h"
+#include "support/machine.h"
 #include "toolkit/file_access.h"
 #include "toolkit/toolkit.h"
 
@@ -27,13 +28,9 @@ std::string DocLine(int n) {
   return "Line " + std::to_string(n);
 }
 
-class LineWindowTest : public ::testing::Test {
+class LineWindowTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
   manual::testing::TempDir dir;
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
-  console::Console con{pc};
-  console::StringSpace::Use use{con.space};
   toolkit::Toolkit tk{con};
   LineWindow w{tk};
 

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "platform/headless.h"
 #include "support/files.h"
+#include "support/machine.h"
 #include "support/screen.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"
@@ -20,15 +21,11 @@ constexpr platform::KeyEvent Up{0, 72}, Down{0, 80}, PgUp{0, 73}, PgDn{0, 81}, H
     F1{0, 59}, Ins{0, 82}, Del{0, 83}, Enter{13, 28}, Esc{27, 1}, Backspace{8, 14};
 }  // namespace key
 
-class ViewerTest : public ::testing::Test {
+class ViewerTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
   testing::TempDir dir;
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
-  console::Console con{pc};
   toolkit::Toolkit tk{con};
   Viewer v{tk};
-  console::StringSpace::Use use{con.space};
 
   console::Str fileName{"manual.txt"};
   int width = 78, rows = 22, attr = 31, clean = 0, mode = 0;
