@@ -80,6 +80,9 @@ class Str {
   // 0-based byte access.
   uint8_t at(int i) const { return static_cast<uint8_t>(text_[i]); }
   void set(int i, uint8_t c) { text_[i] = static_cast<char>(c); }
+  // The characters themselves, for a read straight into the string's own storage; the length
+  // stays as it is.
+  uint8_t* bytes() { return reinterpret_cast<uint8_t*>(text_.data()); }
 
   // Appends text; raises 14 when the result would be too long or the space is full.
   void append(std::string_view more);

@@ -223,19 +223,17 @@ Str ReadFileLine(Toolkit& tk, FileHandle handle, Str& buffer) {
     return Str();
   }
   const uint16_t h = static_cast<uint16_t>(handle);
-  std::string bytes(static_cast<size_t>(length), '\0');
   uint16_t got = 0;
-  Outcome read = guard.Call(guard.dos().Read(h, reinterpret_cast<uint8_t*>(bytes.data()),
-                                             static_cast<uint16_t>(length), got));
-  // The buffer holds the raw bytes read; its length does not change.
-  for (int i = 0; i < got && i < length; ++i) buffer.set(i, static_cast<uint8_t>(bytes[i]));
+  // One read into the buffer's own storage: it keeps the raw bytes, and its length.
+  Outcome read =
+      guard.Call(guard.dos().Read(h, buffer.bytes(), static_cast<uint16_t>(length), got));
   if (read != Outcome::kOk) return Str();
   const int n = got;
   if (n == 0) {
     guard.Store(kCodeNothingLeft);
     return Str();
   }
-  std::string_view line(bytes.data(), static_cast<size_t>(n));
+  std::string_view line = buffer.view().substr(0, static_cast<size_t>(n));
   size_t cr = line.find(static_cast<char>(kCr));
   bool found = cr != std::string_view::npos;
   try {

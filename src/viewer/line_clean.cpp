@@ -1,11 +1,42 @@
 #include "viewer/line_clean.h"
 
+#include <algorithm>
+
 namespace manual::viewer {
 
 using console::Str;
 
 namespace {
+
 constexpr uint8_t kTab = 9;
+
+int CountTabs(const Str& text) {
+  return static_cast<int>(std::count(text.view().begin(), text.view().end(), '\t'));
+}
+
+// The expansion of a text known to hold `tabs` TABs (at least one).
+Str ExpandCounted(const Str& text, int tabWidth, int tabs) {
+  const int width = tabWidth < 1 ? 1 : tabWidth;
+  // One working string at the largest size the expansion can reach, plus the end mark.
+  const int bound = text.size() + (width - 1) * tabs;
+  Str work;
+  work.resize(bound + 1);
+  int column = 0;
+  for (int i = 0; i < text.size(); ++i) {
+    uint8_t c = text.at(i);
+    if (c == kTab) {
+      for (int fill = width - column % width; fill > 0; --fill) work.set(column++, ' ');
+    } else {
+      work.set(column++, c);
+    }
+  }
+  work.set(column, 0);
+  int end = 0;
+  while (work.at(end) != 0) ++end;
+  work.resize(end);
+  return work;
+}
+
 }  // namespace
 
 int16_t CountMatches(const Str& text, const Str& pattern) {
@@ -28,34 +59,16 @@ int16_t CountMatches(const Str& text, const Str& pattern) {
 }
 
 Str ExpandTabs(const Str& text, int tabWidth) {
-  const int tabs = CountMatches(text, Str(std::string_view("\t", 1)));
+  const int tabs = CountTabs(text);
   if (tabs == 0) return text;
-  const int width = tabWidth < 1 ? 1 : tabWidth;
-  // One working string at the largest size the expansion can reach, plus the end mark.
-  const int bound = text.size() + (width - 1) * tabs;
-  Str work;
-  work.resize(bound + 1);
-  int column = 0;
-  for (int i = 0; i < text.size(); ++i) {
-    uint8_t c = text.at(i);
-    if (c == kTab) {
-      for (int fill = width - column % width; fill > 0; --fill) work.set(column++, ' ');
-    } else {
-      work.set(column++, c);
-    }
-  }
-  work.set(column, 0);
-  int end = 0;
-  while (work.at(end) != 0) ++end;
-  work.resize(end);
-  return work;
+  return ExpandCounted(text, tabWidth, tabs);
 }
 
 void CleanLine(Str& text, int stripFlag) {
   if (text.empty()) return;
   // A line without TABs is kept as it is rather than copied.
-  if (CountMatches(text, Str(std::string_view("\t", 1))) != 0)
-    text = ExpandTabs(text, kCleanTabWidth);
+  const int tabs = CountTabs(text);
+  if (tabs != 0) text = ExpandCounted(text, kCleanTabWidth, tabs);
   if (stripFlag != 0) {
     StripHighBits(text);
     ReplaceControls(text, Str());
