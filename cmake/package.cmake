@@ -21,7 +21,6 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "ORDERFRM.TXT, with page numbers through the CUPS print spooler.\n"
   "\n"
   "A sample manual and order form come with the package in /usr/share/doc/manual.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -4,19 +4,22 @@
 # feature, and the system's shared libraries (ncurses, the C++ runtime) rather than copies linked
 # into the program.
 #
-#   scripts/package.sh [--build-dir DIR] [--no-setup]
+#   scripts/package.sh [--build-dir DIR] [--no-setup] [-- CMAKE-SETTINGS...]
 #
 #   --build-dir  where to build (default build-package/); the package lands in DIR/package/
 #   --no-setup   do not install missing Debian packages first (scripts/setup.sh)
+#   -- ...       settings for cmake, such as -DMANUAL_PACKAGE_MAINTAINER="Name <address>"
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-package"
 setup=1
+settings=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build="$2"; shift 2 ;;
     --no-setup) setup=0; shift ;;
-    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --) shift; settings=("$@"); break ;;
+    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -30,7 +33,7 @@ cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
   -DMANUAL_TESTS=OFF -DMANUAL_STATIC_RUNTIME=OFF -DCMAKE_CXX_FLAGS="$cxxflags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >&2
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" ${settings[@]+"${settings[@]}"} >&2
 cmake --build "$build" --target manual >&2
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB -B "$build/package") >&2
