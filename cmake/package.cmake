@@ -45,10 +45,13 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ncurses-term")
 endif()
 
-# Debian wants manual pages and changelogs compressed (gzip -9n); they are compressed in the
-# package's staging directory, so that "cmake --install" leaves them as they are.
+# Debian wants manual pages and changelogs compressed (gzip -9n) and programs without the
+# compiler's notes; that is done in the package's staging directory, so that "cmake --install"
+# leaves the files as they are.
 set(CPACK_MANUAL_COMPRESS "${CMAKE_INSTALL_MANDIR}/man1/manual.1;${CMAKE_INSTALL_DOCDIR}/changelog")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_package_docs.cmake)
+set(CPACK_MANUAL_PROGRAMS "${CMAKE_INSTALL_BINDIR}/manual")
+set(CPACK_MANUAL_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/prepare_package_files.cmake)
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/\\\\.cache/")
