@@ -3,14 +3,55 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "manual/program.h"
 #include "platform/spooler_printer.h"
 #include "platform/terminal.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: manual [--help | --version]\n"
+    "\n"
+    "Shows MANUAL.TXT from the current directory full-screen in the terminal, and\n"
+    "prints it or the order form ORDERFRM.TXT through the system's print spooler.\n"
+    "Standard input and output must be a terminal, of at least 80 x 25 to show the\n"
+    "whole screen.\n"
+    "\n"
+    "Keys: Up, Down, PgUp, PgDn, Home, End, Left, Right and Ctrl+Left move;\n"
+    "F3 searches; P prints; Escape ends.\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Every other argument is ignored. More in manual(1).\n";
+
+constexpr const char* kVersionLine = "manual " MANUAL_VERSION "\n";
+
+// Answers --help and --version on standard output without touching the terminal; the first of
+// them counts. The reader takes no arguments, so every other one is ignored. Gives the exit
+// status when one of them was answered.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") break;
+    const char* text = arg == "--help" ? kUsage : arg == "--version" ? kVersionLine : nullptr;
+    if (text == nullptr) continue;
+    bool written = std::fputs(text, stdout) >= 0;
+    if (std::fflush(stdout) != 0 || !written) {
+      std::fprintf(stderr, "manual: cannot write to standard output: %s\n", std::strerror(errno));
+      return 1;
+    }
+    return 0;
+  }
+  return std::nullopt;
+}
 
 // Ends the process the way the signal would have ended it, so that the exit status tells it.
 [[noreturn]] void DieOfSignal(int sig) {
@@ -49,7 +90,8 @@ int Run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   if (!isatty(STDIN_FILENO)) {
     std::fprintf(stderr, "manual: standard input is not a terminal\n");
     return 1;
