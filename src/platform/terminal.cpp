@@ -583,10 +583,16 @@ std::string TerminalBackend::Impl::LeaveScreen(const Pc* lastScreen) {
     return move != nullptr ? tiparm(move, 0, 0) : "";
   }
   if (lastScreen != nullptr) Present(*lastScreen);
-  // endwin leaves the cursor at the start of the terminal's last line: below the PC screen where
-  // the terminal is taller, else a new line scrolled in under it.
-  if (LINES > kScreenRows && move != nullptr) return tiparm(move, kScreenRows, 0);
-  return "\r\n";
+  // endwin leaves the cursor at the start of the terminal's last line, which it may erase. Where
+  // the terminal is taller than the PC screen, the cursor then goes back up to the line below it.
+  if (LINES > kScreenRows) return move != nullptr ? tiparm(move, kScreenRows, 0) : "";
+  // Else a blank line is scrolled in below the PC screen first, and that is the last line.
+  wmove(stdscr, kScreenRows - 1, 0);
+  leaveok(stdscr, FALSE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  WriteAll(STDOUT_FILENO, "\n");
+  return "";
 }
 
 // --- the backend
