@@ -24,9 +24,11 @@ launcher() {
 # --- a FIFO held open by a writer: Escape and SIGTERM each end the reader within a second
 dir="$(e2e_dir)"
 mkfifo "$dir/MANUAL.TXT"
-# Opened for reading and writing, so that the writer need not wait for a reader.
-sleep 1000 <>"$dir/MANUAL.TXT" &
+# Opened for reading and writing, so that the writer need not wait for a reader. It goes when the
+# test does, however that ends: a reader stuck on the FIFO would be stuck until then.
+sleep 1000 <>"$dir/MANUAL.TXT" >/dev/null 2>&1 &
 writer=$!
+trap 'kill "$writer" 2>/dev/null; e2e_cleanup' EXIT
 e2e_start "$dir"
 e2e_wait_text "PRESS ANY KEY TO END"
 e2e_expect_eq "FIFO: message" "$generic" "$(message)"
