@@ -636,8 +636,11 @@ void TerminalBackend::Restore(const Pc* lastScreen) {
     endwin();
     // After endwin, which shows the cursor the terminal's normal way (on xterm that also stops it
     // blinking), so that the user's style is what remains.
-    after = m.CursorStyleAtEnd() + (m.metaSendsEscape ? kRestoreMetaEscape : "") + after;
-    WriteAll(STDOUT_FILENO, after);
+    try {
+      WriteAll(STDOUT_FILENO,
+               m.CursorStyleAtEnd() + (m.metaSendsEscape ? kRestoreMetaEscape : "") + after);
+    } catch (...) {
+    }
   }
   m.RemoveSignals();
 }
