@@ -2,7 +2,8 @@
 // codes, escape sequences whole, cut short or malformed), after the decoder learned arbitrary
 // key codes for the modified cursor keys.
 //
-// Input layout: byte 0 the number of key codes to learn (value % 8), each 3 bytes: a name (one of
+// Input layout: byte 0 the number of key codes to learn (value % 8), with bit 3 the 8-bit form of
+// Alt switched on and bit 4 answers to queries awaited; each key code 3 bytes: a name (one of
 // the decoder's names, or a made-up one) and a 16-bit code; then the burst, one item per byte:
 // 0xFF and two bytes is a key code (256 to 1279), 0xFE and four bytes a character of any 32-bit
 // value, 0xFD a whole ESC [ 1 ; m X sequence from the next two bytes, any other byte the character
@@ -12,7 +13,8 @@
 // PC keyboard can report: an extended key (character 0) has a scan code from 1 to A6h, a printable
 // ASCII character has the scan code of its key on the US layout, and a character above 126 comes
 // without one (typed as on the keypad with Alt); decoding the same burst again gives the same keys.
-// A broken check traps.
+// Answers to queries never turn into keys, so awaiting them gives no more keys than not. A broken
+// check traps.
 
 #include <algorithm>
 #include <cstdint>
@@ -48,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
   KeyDecoder decoder;
 
-  const int learn = in.Byte() % 8;
+  const uint8_t head = in.Byte();
+  const int learn = head % 8;
+  const bool awaiting = (head & 16) != 0;
+  decoder.SetEightBitMeta((head & 8) != 0);
   for (int i = 0; i < learn; ++i) {
     const uint8_t which = in.Byte();
     const int code = 256 + ((in.Byte() << 8) | in.Byte()) % 1024;
@@ -82,6 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(keys.size() <= burst.size());
   for (const KeyEvent& k : keys) CHECK(ValidKey(k));
   CHECK(decoder.Decode(burst) == keys);
+  if (awaiting) {
+    // The same input while answers are awaited: whatever is taken for an answer gives no key.
+    decoder.AwaitReplies();
+    (void)decoder.EndsInsideReply(burst);
+    const std::vector<KeyEvent> withAnswers = decoder.Decode(burst);
+    CHECK(withAnswers.size() <= keys.size());
+    for (const KeyEvent& k : withAnswers) CHECK(ValidKey(k));
+  }
   (void)KeyDecoder::EndsInsideSequence(burst);
   return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,9 +51,10 @@ struct ProgramEnd {
 //
 // section(point) runs the section from one of its resume points. When a service raises an error
 // inside it, handler(error) decides: it returns the resume point to continue from (the handler
-// stays armed, so a later error enters it again) or nothing to leave the procedure. An error
-// raised while the handler itself runs is not taken by it again: it propagates to the caller's
-// handler.
+// stays armed, so a later error enters it again) or nothing to leave the procedure. Memory that
+// runs out inside it (std::bad_alloc) is error 7 like any table that cannot be allocated. An
+// error raised while the handler itself runs is not taken by it again: it propagates to the
+// caller's handler.
 template <class Section, class Handler>
 void RunWithHandler(int startPoint, Section&& section, Handler&& handler) {
   int point = startPoint;
@@ -63,6 +65,8 @@ void RunWithHandler(int startPoint, Section&& section, Handler&& handler) {
       return;
     } catch (const ServiceError& e) {
       error = e.number;
+    } catch (const std::bad_alloc&) {
+      error = err::kOutOfMemory;
     }
     std::optional<int> resume = handler(*error);
     if (!resume) return;

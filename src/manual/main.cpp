@@ -73,7 +73,8 @@ int Run() {
     manual::platform::Pc pc(backend);
     manual::app::Program program(pc);
     manual::app::RunResult result = manual::app::RunProgram(program);
-    backend.Restore();
+    // Where the terminal keeps what it shows, the program's last screen is what stays.
+    backend.Restore(&pc);
     if (result.unhandledError)
       std::fprintf(stderr, "manual: unhandled error %d\n",
                    static_cast<int>(*result.unhandledError));

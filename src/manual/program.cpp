@@ -1,5 +1,7 @@
 #include "manual/program.h"
 
+#include <new>
+
 #include "manual/print_menu.h"
 
 namespace manual::app {
@@ -30,7 +32,11 @@ constexpr const char* kKeyLine = "               PRESS ANY KEY TO END           
 }  // namespace
 
 Program::Program(platform::Pc& machine, int64_t stringSpaceSize)
-    : pc(machine), con(machine, stringSpaceSize), tk(con), viewer(tk) {
+    : pc(machine),
+      con(machine, stringSpaceSize),
+      tk(con),
+      viewer(tk),
+      memoryReserve(std::make_unique_for_overwrite<char[]>(kMemoryReserve)) {
   viewer.printMenu = [this] { PrintMenu(*this); };
 }
 
@@ -88,17 +94,28 @@ void ProgramEntry(Program& p) {
 RunResult RunProgram(Program& p) {
   console::StringSpace::Use use(p.con.space);
   try {
+    std::optional<ErrorNumber> error;
     try {
       ProgramEntry(p);
     } catch (const ServiceError& e) {
-      ProgramErrorHandler(p, e.number);
+      error = e.number;
+    } catch (const std::bad_alloc&) {
+      // Memory ran out wherever it was (a string, a table, a buffer): the same as a table that
+      // cannot be allocated.
+      error = console::err::kOutOfMemory;
     }
+    // What was running is unwound by now; the reserve makes room for the screen.
+    if (error == console::err::kOutOfMemory) p.memoryReserve.reset();
+    if (error) ProgramErrorHandler(p, *error);
   } catch (const console::ProgramEnd& end) {
     return {end.status, std::nullopt};
   } catch (const ServiceError& e) {
     // An error while the error screen itself ran: nothing is left to handle it.
     console::CloseAll(p.con);
     return {1, e.number};
+  } catch (const std::bad_alloc&) {
+    console::CloseAll(p.con);
+    return {1, console::err::kOutOfMemory};
   }
   return {0, std::nullopt};
 }

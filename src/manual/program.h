@@ -2,7 +2,9 @@
 // presence test, StartViewer and the program-level error screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "console/console.h"
@@ -22,6 +24,10 @@ struct Program {
   console::Console con;
   toolkit::Toolkit tk;
   viewer::Viewer viewer;
+  // Memory kept back from the start and given up when memory has run out, so that the memory
+  // screen can still be shown.
+  std::unique_ptr<char[]> memoryReserve;
+  static constexpr size_t kMemoryReserve = 64 * 1024;
 };
 
 struct RunResult {
@@ -30,7 +36,8 @@ struct RunResult {
   std::optional<console::ErrorNumber> unhandledError;
 };
 
-// Runs the program from its entry to its end.
+// Runs the program from its entry to its end. Every error that no procedure handler takes reaches
+// the error screen, memory that runs out (std::bad_alloc) as error 7.
 RunResult RunProgram(Program& p);
 
 // The parts of the start-up, for tests.

@@ -24,6 +24,12 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A regular file, after following symbolic links.
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 const std::vector<DosErrnoMapping>& DosErrnoTable() {
@@ -62,25 +68,31 @@ DosErrnoMapping MapErrno(int posixErrno) {
 
 std::string ResolveName(std::string_view name) {
   std::string path(name.substr(0, std::min(name.size(), name.find('\0'))));
-  if (path.empty()) return path;
+  if (path.empty() || IsRegularFile(path)) return path;
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) return path;
+  bool exactExists = lstat(path.c_str(), &st) == 0;
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.empty()) return path;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return path;
-  std::string best;
+  // Several names can differ only in case; a regular file wins, and among equals the first in
+  // byte order, so the choice is stable.
+  std::string bestFile;
+  std::string bestOther;
   while (dirent* e = readdir(d)) {
     std::string_view entry(e->d_name);
-    // Several names can differ only in case; take the first in byte order so the choice is stable.
-    if (SameIgnoringCase(entry, base) && (best.empty() || entry < best)) best = entry;
+    if (entry == base || !SameIgnoringCase(entry, base)) continue;
+    std::string& best = IsRegularFile(prefix + std::string(entry)) ? bestFile : bestOther;
+    if (best.empty() || entry < best) best = entry;
   }
   closedir(d);
-  if (best.empty()) return path;
-  if (slash == std::string::npos) return best;
-  return path.substr(0, slash + 1) + best;
+  if (!bestFile.empty()) return prefix + bestFile;
+  // No regular file: the name that is there, so that opening it fails for what it is.
+  if (exactExists || bestOther.empty()) return path;
+  return prefix + bestOther;
 }
 
 DosFiles::DosFiles() : fds_(kMaxHandles, -1), positions_(kMaxHandles, 0) {}
@@ -121,7 +133,13 @@ DosStatus DosFiles::Open(std::string_view name, uint8_t /*access*/, uint16_t& ha
   if (path.empty()) return Fail(ENOENT);
   auto slot = std::find(fds_.begin() + 5, fds_.end(), -1);
   if (slot == fds_.end()) return Fail(EMFILE);
-  // Non-blocking so that a FIFO in the document's place cannot stall the open.
+  // Only a regular file is a document. A FIFO could stall the open or a read until some writer
+  // goes away, a terminal device would hand over what the user types, and opening a device can
+  // have effects of its own: they are refused as a directory is, before anything is opened.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Fail(EISDIR);
+  // Non-blocking all the same, in case the name changes hands between the look and the open; for
+  // a regular file the flag changes nothing.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     int err = errno;
@@ -133,21 +151,29 @@ DosStatus DosFiles::Open(std::string_view name, uint8_t /*access*/, uint16_t& ha
       err = ENOTDIR;
     return Fail(err);
   }
-  struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
     close(fd);
     return Fail(err);
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     close(fd);
     return Fail(EISDIR);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *slot = fd;
   handle = static_cast<uint16_t>(slot - fds_.begin());
   positions_[handle] = 0;
   extendedError_ = 0;
+  return {};
+}
+
+DosStatus DosFiles::Adopt(int fd, uint16_t& handle) {
+  handle = 0;
+  auto slot = std::find(fds_.begin() + 5, fds_.end(), -1);
+  if (slot == fds_.end()) return Fail(EMFILE);
+  *slot = fd;
+  handle = static_cast<uint16_t>(slot - fds_.begin());
+  positions_[handle] = 0;
   return {};
 }
 

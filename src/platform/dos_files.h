@@ -54,9 +54,11 @@ const std::vector<DosErrnoMapping>& DosErrnoTable();
 // The mapping for one errno; unknown values read as a general failure (critical).
 DosErrnoMapping MapErrno(int posixErrno);
 
-// Finds the file a program name refers to: the exact name when it exists, otherwise the entry of
-// the same directory whose name matches without regard to the case of A-Z/a-z. A name is cut at
-// its first NUL byte, as the DOS services see it.
+// Finds the file a program name refers to among the entries of its directory whose names match
+// without regard to the case of A-Z/a-z: a regular file (after following symbolic links) wins,
+// the exact name first, then the first such name in byte order. When none is a regular file, the
+// exact name when it exists, else the first matching name, so that opening it fails for what it
+// is. A name is cut at its first NUL byte, as the DOS services see it.
 std::string ResolveName(std::string_view name);
 
 class DosFiles {
@@ -69,8 +71,14 @@ class DosFiles {
   static constexpr int kMaxHandles = 20;  // handles 0-4 are the standard devices
 
   // 3Dh: opens a file. The access code is accepted but a file is only ever opened for reading:
-  // the program never writes a file. Directories are refused with access denied.
+  // the program never writes a file. Only regular files are opened (after following symbolic
+  // links): a directory, FIFO, device or socket is refused with access denied before it is
+  // opened, so that neither the open nor a later read can wait on anything.
   DosStatus Open(std::string_view name, uint8_t access, uint16_t& handle);
+  // Takes an open descriptor of any kind as a handle (the handle owns it from then on), or
+  // refuses it with too many open files. Tests reach through it what Open refuses, such as a pipe
+  // whose pointer cannot move.
+  DosStatus Adopt(int fd, uint16_t& handle);
   // 3Eh: closes a handle. The standard devices (0-4) are not closed here; closing one is refused.
   DosStatus Close(uint16_t handle);
   // 3Fh: reads up to count bytes; got receives how many were read (0 at the end of the file).

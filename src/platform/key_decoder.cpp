@@ -388,7 +388,23 @@ bool KeyDecoder::LearnExtendedKey(std::string_view name, int code) {
   return false;
 }
 
-std::vector<KeyEvent> KeyDecoder::Decode(std::span<const TermInput> burst) const {
+void KeyDecoder::TakeControlString(std::u32string_view text) {
+  // DECRPSS: a validity digit, "$r", then the setting as it would be sent: "4 q" for DECSCUSR 4.
+  // A request the terminal refuses comes back without a setting.
+  size_t marker = text.find(U"$r");
+  if (marker == std::u32string_view::npos) return;
+  std::u32string_view setting = text.substr(marker + 2);
+  if (setting.size() < 2 || setting.substr(setting.size() - 2) != U" q") return;
+  setting.remove_suffix(2);
+  int style = 0;
+  for (char32_t c : setting) {
+    if (c < '0' || c > '9' || style > 1000) return;
+    style = style * 10 + static_cast<int>(c - '0');
+  }
+  replies_.cursorStyle = style;
+}
+
+std::vector<KeyEvent> KeyDecoder::Decode(std::span<const TermInput> burst) {
   std::vector<KeyEvent> out;
   auto emit = [&out](std::optional<KeyEvent> k) {
     if (k) out.push_back(*k);
@@ -409,7 +425,10 @@ std::vector<KeyEvent> KeyDecoder::Decode(std::span<const TermInput> burst) const
       continue;
     }
     if (in.value != 27) {
-      emit(CharKey(static_cast<char32_t>(in.value)));
+      if (eightBitMeta_ && in.value >= 0xA0 && in.value <= 0xFF)
+        emit(AltCharKey(static_cast<char32_t>(in.value & 0x7F)));
+      else
+        emit(CharKey(static_cast<char32_t>(in.value)));
       ++i;
       continue;
     }
@@ -428,6 +447,22 @@ std::vector<KeyEvent> KeyDecoder::Decode(std::span<const TermInput> burst) const
     if (next.value == 27) {
       out.push_back(kEscape);
       ++i;
+      continue;
+    }
+    if (awaiting_ && IsChar(next, 'P')) {
+      // An answer in a DCS string, up to its ESC \. One that the burst cuts short is dropped.
+      std::u32string text;
+      size_t j = i + 2;
+      while (j < burst.size() && !burst[j].isKeyCode && !IsChar(burst[j], 27)) {
+        text.push_back(static_cast<char32_t>(burst[j].value));
+        ++j;
+      }
+      if (j + 1 < burst.size() && IsChar(burst[j], 27) && IsChar(burst[j + 1], '\\')) {
+        TakeControlString(text);
+        i = j + 2;
+      } else {
+        i = j;
+      }
       continue;
     }
     if (IsChar(next, '[') && i + 2 < burst.size() && IsChar(burst[i + 2], '[')) {
@@ -453,6 +488,12 @@ std::vector<KeyEvent> KeyDecoder::Decode(std::span<const TermInput> burst) const
         continue;
       }
       i = s.end;
+      if (!ss3 && s.final == 'c' && !s.parameters.empty() && s.parameters[0] == '?') {
+        // The device attributes: an answer, and the last one awaited.
+        if (awaiting_) replies_.deviceAttributes = true;
+        awaiting_ = false;
+        continue;
+      }
       if (s.parameters.empty()) {
         // rxvt: ESC O a-d are the arrows with Ctrl, ESC [ a-d with Shift.
         if (auto arrow = RxvtArrow(s.final)) {
@@ -493,6 +534,34 @@ std::vector<KeyEvent> KeyDecoder::Decode(std::span<const TermInput> burst) const
     }
   }
   return out;
+}
+
+bool KeyDecoder::EndsInsideReply(std::span<const TermInput> burst) const {
+  if (!awaiting_) return false;
+  bool inString = false;             // inside a DCS string
+  size_t attributes = burst.size();  // where an unfinished ESC [ ? starts
+  for (size_t i = 0; i < burst.size(); ++i) {
+    if (!IsChar(burst[i], 27)) continue;
+    bool followed = i + 1 < burst.size();
+    if (inString) {
+      if (!followed) return true;  // the ESC of its ESC \ came alone
+      if (IsChar(burst[i + 1], '\\')) inString = false;
+      ++i;
+      continue;
+    }
+    attributes = burst.size();
+    if (followed && IsChar(burst[i + 1], 'P')) {
+      inString = true;
+      ++i;
+    } else if (i + 2 < burst.size() && IsChar(burst[i + 1], '[') && IsChar(burst[i + 2], '?')) {
+      attributes = i;
+    }
+  }
+  if (inString) return true;
+  if (attributes == burst.size()) return false;
+  for (size_t i = attributes + 3; i < burst.size(); ++i)
+    if (!IsParamByte(burst[i]) && !IsIntermediateByte(burst[i])) return false;
+  return true;
 }
 
 bool KeyDecoder::EndsInsideSequence(std::span<const TermInput> burst) {

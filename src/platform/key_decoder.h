@@ -3,11 +3,13 @@
 // The input is what the curses input layer hands over: characters (Unicode) and the key codes
 // it recognised from the terminal's key descriptions. Escape sequences it did not recognise
 // arrive as their characters and are decoded here; Escape followed by a character in the same
-// burst of input is that character with Alt.
+// burst of input is that character with Alt. The terminal's answers to the backend's queries
+// arrive the same way; they are taken apart here and never become keys.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,20 +77,51 @@ class KeyDecoder {
 
   // Decodes one burst of input: everything that arrived together. An Escape that ends the burst
   // is the Escape key. Unknown escape sequences and characters that code page 437 lacks are
-  // dropped.
-  std::vector<KeyEvent> Decode(std::span<const TermInput> burst) const;
+  // dropped, and so are answers to queries (see AwaitReplies).
+  std::vector<KeyEvent> Decode(std::span<const TermInput> burst);
 
   // True when the burst ends inside an escape sequence that more input may complete (ESC [ 1 ;),
   // so it is worth waiting a moment for the rest before decoding.
   static bool EndsInsideSequence(std::span<const TermInput> burst);
+
+  // Characters 0xA0-0xFF are Alt with the character of their low seven bits: the 8-bit form a
+  // terminal with a meta key sends for Alt. Only where no typed character can lie above 127 (a
+  // seven-bit locale); elsewhere such a character is a typed letter.
+  void SetEightBitMeta(bool on) { eightBitMeta_ = on; }
+
+  // --- answers to the backend's queries
+  //
+  // The backend asks the terminal for its cursor style (DECRQSS, answered by a DCS string
+  // ESC P ... ESC \), then for its device attributes (DA1, answered by ESC [ ? ... c), which every
+  // terminal answers, so that this answer shows that nothing more is coming. While answers are
+  // awaited, a DCS string is taken as an answer rather than as Alt+P and typed text.
+  struct Replies {
+    std::optional<int> cursorStyle;  // the DECSCUSR parameter the terminal reported
+    bool deviceAttributes = false;   // the DA1 answer arrived
+  };
+  // The queries went out: answers are awaited from now until the DA1 answer arrives.
+  void AwaitReplies() {
+    awaiting_ = true;
+    replies_ = {};
+  }
+  bool AwaitingReplies() const { return awaiting_; }
+  const Replies& replies() const { return replies_; }
+  // True while answers are awaited and the burst ends inside one, so that it is worth waiting
+  // for its end: an answer is never cut into keys.
+  bool EndsInsideReply(std::span<const TermInput> burst) const;
 
  private:
   struct Named {
     NamedKey key;
     int modifiers;
   };
+  // Takes an answer in a DCS string (its text between ESC P and ESC \).
+  void TakeControlString(std::u32string_view text);
   std::map<int, Named> keyCodes_;
   std::map<int, KeyEvent> directCodes_;
+  bool eightBitMeta_ = false;
+  bool awaiting_ = false;
+  Replies replies_;
 };
 
 }  // namespace manual::platform

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <clocale>
@@ -73,6 +74,54 @@ void ShownScreen::Record(const Pc& pc) {
   known_ = true;
 }
 
+// --- the size notice
+
+namespace {
+
+// The words of a text, split at spaces; a size ("80 x 25") is one word.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = std::min(text.find(' ', start), text.size());
+    std::string word = text.substr(start, end - start);
+    if (!words.empty() && (word == "x" || words.back().ends_with(" x")))
+      words.back() += ' ' + word;
+    else if (!word.empty())
+      words.push_back(word);
+    start = end + 1;
+  }
+  return words;
+}
+
+// Greedy wrapping of words (each kept whole where it fits) into lines of at most width.
+void Wrap(const std::vector<std::string>& words, int width, std::vector<std::string>& lines) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) <= width) {
+      line += ' ' + word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    line = word.substr(0, static_cast<size_t>(width));
+  }
+  if (!line.empty()) lines.push_back(line);
+}
+
+}  // namespace
+
+std::vector<std::string> TooSmallNoticeLines(int columns, int rows) {
+  if (columns < 1 || rows < 1) return {};
+  std::vector<std::string> lines;
+  Wrap(Words(kTooSmallNotice), columns, lines);
+  std::vector<std::string> withSize = lines;
+  Wrap(Words("(this one is " + std::to_string(columns) + " x " + std::to_string(rows) + ")"),
+       columns, withSize);
+  if (static_cast<int>(withSize.size()) <= rows) return withSize;
+  lines.resize(std::min(lines.size(), static_cast<size_t>(rows)));
+  return lines;
+}
+
 // --- signals
 //
 // The handlers only note the signal and write a byte to a pipe; Pump waits on that pipe beside
@@ -110,9 +159,21 @@ void RestoreThenTerminate() {
 }
 
 // How long an Escape waits for the rest of a key sequence, and how long a sequence that stopped
-// half way waits for its end.
+// half way waits for its end. An answer from the terminal is never typed, so the rest of one is
+// worth a longer wait.
 constexpr int kEscapeDelayMs = 50;
 constexpr int kSequenceWaitMs = 50;
+constexpr int kReplyWaitMs = 500;
+// How long the end waits for the answers to the queries, so that they do not reach the shell.
+constexpr int kRepliesAtEndMs = 500;
+
+// The queries that go out before the cursor style is first changed: the style the user has
+// (DECRQSS for DECSCUSR), then the device attributes (DA1), which every terminal answers, so that
+// their answer shows when everything has come back.
+constexpr const char* kAskCursorStyle = "\033P$q q\033\\\033[c";
+// xterm's "meta sends escape" (private mode 1036): saved, set while the program runs, restored.
+constexpr const char* kSaveAndSetMetaEscape = "\033[?1036s\033[?1036h";
+constexpr const char* kRestoreMetaEscape = "\033[?1036r";
 
 // Readable-but-empty wake-ups in a row after which standard input counts as gone.
 constexpr int kEmptyWakeLimit = 100;
@@ -127,12 +188,27 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
-bool TerminalTypeKnown();
+bool TerminalTypeUsable();
 
 const char* StringCapability(const char* name) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
   return value;
+}
+
+// A locale in which no character lies above 127 (C, POSIX): every byte above 127 that arrives is
+// something other than a typed character.
+bool SevenBitLocale() {
+  for (int byte = 0xA0; byte <= 0xFF; ++byte)
+    if (btowc(byte) != WEOF) return false;
+  return true;
+}
+
+int MillisecondsSince(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 +
+                          (now.tv_nsec - start.tv_nsec) / 1000000);
 }
 
 }  // namespace
@@ -141,17 +217,20 @@ struct TerminalBackend::Impl {
   SCREEN* screen = nullptr;
   bool active = false;
   bool utf8 = false;
+  bool sevenBitInput = false;  // a seven-bit locale: input is taken byte by byte
   bool linuxConsole = false;
+  bool alternateScreen = false;  // what the program shows goes when it ends
+  bool metaSendsEscape = false;  // xterm's mode 1036 was saved and set
   PairPlan plan;
   KeyDecoder decoder;
   ShownScreen shown;
   bool tooSmall = false;
   bool noticeShown = false;
-  bool repaint = true;                     // the terminal must be cleared and drawn afresh
-  int visibility = -1;                     // last curs_set value
-  int cursorStyle = 0;                     // last DECSCUSR parameter sent, 0 for none
-  const char* setCursorStyle = nullptr;    // terminfo Ss
-  const char* resetCursorStyle = nullptr;  // terminfo Se
+  bool repaint = true;                   // the terminal must be cleared and drawn afresh
+  int visibility = -1;                   // last curs_set value
+  int cursorStyle = 0;                   // last DECSCUSR parameter sent, 0 for none
+  const char* setCursorStyle = nullptr;  // terminfo Ss
+  bool cursorStyleAsked = false;         // the user's style was asked for
   int emptyWakes = 0;
   struct sigaction previous[5];
 
@@ -167,7 +246,11 @@ struct TerminalBackend::Impl {
   void DrawRun(const Pc& pc, const ShownScreen::Run& run);
   void SetVisibility(int v);
   void SendCursorStyle(int style);
+  std::string CursorStyleAtEnd() const;
+  std::vector<TermInput> ReadBurst();
   void ReadKeys(Pc& pc);
+  void CollectReplies();
+  std::string LeaveScreen(const Pc* lastScreen);
   bool WaitForInput(int ms);
 };
 
@@ -178,8 +261,9 @@ void TerminalBackend::Impl::StartCurses() {
   linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw std::runtime_error("standard input and output must be a terminal");
-  // newterm leaks when the terminal type is unknown; find that out first.
-  if (!TerminalTypeKnown() || (screen = newterm(nullptr, stdout, stdin)) == nullptr)
+  // newterm leaks when the terminal type is unknown; find that out first. A type that cannot
+  // place the cursor is refused the same way, before anything reaches the terminal.
+  if (!TerminalTypeUsable() || (screen = newterm(nullptr, stdout, stdin)) == nullptr)
     throw std::runtime_error(std::string("cannot use the terminal type \"") +
                              (term != nullptr ? term : "") + "\"");
   active = true;
@@ -205,7 +289,17 @@ void TerminalBackend::Impl::StartCurses() {
   }
 
   setCursorStyle = StringCapability("Ss");
-  resetCursorStyle = StringCapability("Se");
+  alternateScreen = StringCapability("smcup") != nullptr && StringCapability("rmcup") != nullptr;
+  // Alt with a letter: xterm's default sends it as the letter with the eighth bit set (in UTF-8,
+  // "c" becomes "ã"), which cannot be told from a typed character. Where the terminal is xterm or
+  // says it is like it, Alt is asked to send Escape and the letter instead.
+  if (tigetflag("XT") > 0 || (term != nullptr && std::strncmp(term, "xterm", 5) == 0)) {
+    WriteAll(STDOUT_FILENO, kSaveAndSetMetaEscape);
+    metaSendsEscape = true;
+  }
+  // Where no character is above 127, such a byte from a terminal with a meta key is Alt.
+  sevenBitInput = !utf8 && SevenBitLocale();
+  decoder.SetEightBitMeta(sevenBitInput && tigetflag("km") > 0);
   SetUpColors();
   LearnKeys();
   tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
@@ -298,7 +392,16 @@ void TerminalBackend::Impl::Resize() {
 
 void TerminalBackend::Impl::SendCursorStyle(int style) {
   if (setCursorStyle != nullptr) {
-    WriteAll(STDOUT_FILENO, tiparm(setCursorStyle, style));
+    std::string bytes;
+    if (!cursorStyleAsked) {
+      // Before the first change: the style the user has, to be given back at the end. The answers
+      // come in with the keys; nothing waits for them here.
+      bytes = kAskCursorStyle;
+      cursorStyleAsked = true;
+      decoder.AwaitReplies();
+    }
+    bytes += tiparm(setCursorStyle, style);
+    WriteAll(STDOUT_FILENO, bytes);
   } else if (linuxConsole) {
     // The console's own cursor sizes: 2 an underline, 6 a full block.
     WriteAll(STDOUT_FILENO, style == CursorStyleFor(6, 7) ? "\033[?2c" : "\033[?6c");
@@ -314,19 +417,27 @@ void TerminalBackend::Impl::SetVisibility(int v) {
   visibility = v;
 }
 
+std::string TerminalBackend::Impl::CursorStyleAtEnd() const {
+  if (cursorStyle == 0) return {};  // never changed: nothing to give back
+  // The user's own style where the terminal told it, else the terminal's default one.
+  if (setCursorStyle != nullptr)
+    return tiparm(setCursorStyle, decoder.replies().cursorStyle.value_or(0));
+  if (linuxConsole) return "\033[?0c";
+  return {};
+}
+
 void TerminalBackend::Impl::ShowNotice() {
   werase(stdscr);
   clearok(curscr, TRUE);
   SetVisibility(0);
   leaveok(stdscr, TRUE);
-  // The notice, then the size the terminal has now; each line centred and cut to the width.
-  std::string lines[2] = {kTooSmallNotice, "(this one is " + std::to_string(COLS) + " x " +
-                                               std::to_string(LINES) + ")"};
-  int top = std::max(0, LINES / 2 - 1);
-  for (int i = 0; i < 2 && top + i < LINES; ++i) {
-    int length = std::min(static_cast<int>(lines[i].size()), COLS);
-    int column = std::max(0, (COLS - length) / 2);
-    mvwaddnstr(stdscr, top + i, column, lines[i].c_str(), length);
+  // Centred, each line and the lines as a whole.
+  std::vector<std::string> lines = TooSmallNoticeLines(COLS, LINES);
+  int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int length = static_cast<int>(lines[i].size());
+    mvwaddnstr(stdscr, top + static_cast<int>(i), std::max(0, (COLS - length) / 2),
+               lines[i].c_str(), length);
   }
   wnoutrefresh(stdscr);
   doupdate();
@@ -402,13 +513,26 @@ bool TerminalBackend::Impl::WaitForInput(int ms) {
   return poll(&fd, 1, ms) > 0 && (fd.revents & POLLIN) != 0;
 }
 
-void TerminalBackend::Impl::ReadKeys(Pc& pc) {
+std::vector<TermInput> TerminalBackend::Impl::ReadBurst() {
   std::vector<TermInput> burst;
   for (;;) {
     wint_t ch = 0;
-    int result = wget_wch(stdscr, &ch);
+    int result = ERR;
+    if (sevenBitInput) {
+      // Byte by byte: the wide-character reader takes a byte above 127 for a broken character.
+      int c = wgetch(stdscr);
+      if (c != ERR) {
+        result = c >= KEY_MIN ? KEY_CODE_YES : OK;
+        ch = static_cast<wint_t>(c);
+      }
+    } else {
+      result = wget_wch(stdscr, &ch);
+    }
     if (result == ERR) {
-      if (KeyDecoder::EndsInsideSequence(burst) && WaitForInput(kSequenceWaitMs)) continue;
+      bool reply = decoder.EndsInsideReply(burst);
+      if ((reply || KeyDecoder::EndsInsideSequence(burst)) &&
+          WaitForInput(reply ? kReplyWaitMs : kSequenceWaitMs))
+        continue;
       break;
     }
     if (result == KEY_CODE_YES) {
@@ -422,6 +546,11 @@ void TerminalBackend::Impl::ReadKeys(Pc& pc) {
     }
     if (burst.size() >= 4096) break;
   }
+  return burst;
+}
+
+void TerminalBackend::Impl::ReadKeys(Pc& pc) {
+  std::vector<TermInput> burst = ReadBurst();
   if (burst.empty()) {
     // Readable again and again with nothing to read: the terminal is gone.
     if (++emptyWakes >= kEmptyWakeLimit) throw Interrupted{SIGHUP};
@@ -429,6 +558,41 @@ void TerminalBackend::Impl::ReadKeys(Pc& pc) {
   }
   emptyWakes = 0;
   for (const KeyEvent& key : decoder.Decode(burst)) pc.keys.push_back(key);
+}
+
+void TerminalBackend::Impl::CollectReplies() {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (decoder.AwaitingReplies()) {
+    int left = kRepliesAtEndMs - MillisecondsSince(start);
+    if (left <= 0 || !WaitForInput(left)) return;
+    std::vector<TermInput> burst = ReadBurst();
+    if (burst.empty()) return;  // readable with nothing to read: the terminal is gone
+    decoder.Decode(burst);      // keys typed meanwhile go with the program
+  }
+}
+
+std::string TerminalBackend::Impl::LeaveScreen(const Pc* lastScreen) {
+  const char* move = StringCapability("cup");
+  if (tooSmall) {
+    // The notice goes; the prompt starts at the top of the cleared terminal.
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    wnoutrefresh(stdscr);
+    doupdate();
+    return move != nullptr ? tiparm(move, 0, 0) : "";
+  }
+  if (lastScreen != nullptr) Present(*lastScreen);
+  // endwin leaves the cursor at the start of the terminal's last line, which it may erase. Where
+  // the terminal is taller than the PC screen, the cursor then goes back up to the line below it.
+  if (LINES > kScreenRows) return move != nullptr ? tiparm(move, kScreenRows, 0) : "";
+  // Else a blank line is scrolled in below the PC screen first, and that is the last line.
+  wmove(stdscr, kScreenRows - 1, 0);
+  leaveok(stdscr, FALSE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  WriteAll(STDOUT_FILENO, "\n");
+  return "";
 }
 
 // --- the backend
@@ -457,17 +621,26 @@ TerminalBackend::~TerminalBackend() {
   if (impl_->screen != nullptr) delscreen(impl_->screen);
 }
 
-void TerminalBackend::Restore() {
+void TerminalBackend::Restore(const Pc* lastScreen) {
   Impl& m = *impl_;
   if (m.active) {
-    m.active = false;
-    if (m.cursorStyle != 0) {
-      if (m.resetCursorStyle != nullptr)
-        WriteAll(STDOUT_FILENO, m.resetCursorStyle);
-      else if (m.linuxConsole)
-        WriteAll(STDOUT_FILENO, "\033[?0c");
+    std::string after;
+    try {
+      // The terminal's answers are read here, or the shell would read them after the end.
+      m.CollectReplies();
+      if (!m.alternateScreen) after = m.LeaveScreen(lastScreen);
+    } catch (...) {
+      // Whatever failed, the terminal is still given back.
     }
+    m.active = false;
     endwin();
+    // After endwin, which shows the cursor the terminal's normal way (on xterm that also stops it
+    // blinking), so that the user's style is what remains.
+    try {
+      WriteAll(STDOUT_FILENO,
+               m.CursorStyleAtEnd() + (m.metaSendsEscape ? kRestoreMetaEscape : "") + after);
+    } catch (...) {
+    }
   }
   m.RemoveSignals();
 }
@@ -523,12 +696,14 @@ double TerminalBackend::Seconds() {
 namespace manual::platform {
 namespace {
 
-// Whether the terminal database describes $TERM.
-bool TerminalTypeKnown() {
+// Whether the terminal database describes $TERM as a screen the program can use: one that can
+// place the cursor anywhere (not a printing terminal, nor a "dumb" one that only scrolls).
+bool TerminalTypeUsable() {
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return false;
+  bool usable = StringCapability("cup") != nullptr && tigetflag("hc") <= 0;
   del_curterm(cur_term);
-  return true;
+  return usable;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/pc.h"
@@ -81,8 +82,12 @@ class TerminalBackend : public Backend {
   PrinterPort& Printer() override { return printer_; }
 
   // Gives the terminal back as it was found: the normal screen, the shell's modes, the cursor's
-  // style and the previous signal handlers. Safe to call more than once.
-  void Restore();
+  // style, the meta key's mode and the previous signal handlers. Safe to call more than once.
+  //
+  // On a terminal without an alternate screen what was shown stays: lastScreen, when given, is
+  // shown first (the program's last screen), and the cursor ends at the start of the line below
+  // it, where the shell's prompt gets a line of its own. The size notice does not stay.
+  void Restore(const Pc* lastScreen = nullptr);
 
  private:
   struct Impl;
@@ -92,5 +97,11 @@ class TerminalBackend : public Backend {
 
 // The notice shown while the terminal is smaller than the PC screen.
 constexpr const char* kTooSmallNotice = "manual needs a terminal of at least 80 x 25";
+
+// The lines of the size notice on a terminal of columns x rows: the notice, then the size the
+// terminal has, wrapped at spaces ("80 x 25" and the like stay whole) so that every line fits the
+// width. Where the rows are too few the size goes first; nothing is ever wider than the terminal
+// or more lines than it has rows.
+std::vector<std::string> TooSmallNoticeLines(int columns, int rows);
 
 }  // namespace manual::platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "support/files.h"
@@ -195,6 +196,17 @@ TEST(ErrorDispatch, HandlerMayLeaveTheProcedure) {
       0, [&](int) { ++runs, throw ServiceError(24); },
       [](ErrorNumber) -> std::optional<int> { return std::nullopt; });
   EXPECT_EQ(runs, 1);
+}
+
+TEST(ErrorDispatch, MemoryRunningOutIsError7ForTheHandler) {
+  std::vector<ErrorNumber> handled;
+  RunWithHandler(
+      0, [](int) { throw std::bad_alloc(); },
+      [&](ErrorNumber e) -> std::optional<int> {
+        handled.push_back(e);
+        return std::nullopt;
+      });
+  EXPECT_EQ(handled, std::vector<ErrorNumber>{7});
 }
 
 TEST(ErrorDispatch, ErrorInsideHandlerGoesToTheCaller) {

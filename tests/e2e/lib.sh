@@ -8,6 +8,8 @@
 #   e2e_screen / e2e_screen_colors the screen as plain text (trailing spaces kept) / with SGR codes
 #   e2e_row N                      row N (1-25) of the screen
 #   e2e_wait_exit [SECONDS]        wait for the reader to end; sets E2E_STATUS
+#   e2e_expect_tty_restored        the terminal's modes and screen are given back
+#   e2e_expect_no_input_left       nothing the terminal sent reaches the shell after the end
 #   e2e_cpu_ticks                  user + system clock ticks the reader has used so far
 # Every helper fails the test (exit 1 with a message) when something does not happen in time.
 # The tmux server and the temporary files are removed when the script exits.
@@ -57,7 +59,8 @@ e2e_dir() {
 
 # Starts the reader in directory $1 with TERM $2 and LANG $3 in a new tmux server of its own.
 # The wrapper shell records the pane's terminal modes before and after the run (stty -g), the
-# reader's process id and its exit status, then stays so that the pane can still be read.
+# reader's process id and its exit status, and then, for a moment without echo, the input that
+# is left for whatever runs next; then it stays so that the pane can still be read.
 e2e_start() {
   local dir="$1" term="${2:-tmux-256color}" lang="${3:-C.UTF-8}"
   E2E_RUN="$(mktemp -d "$E2E_WORK/run.XXXXXX")"
@@ -68,6 +71,10 @@ sh -c 'echo \$\$ >"$E2E_RUN/pid.tmp"; mv "$E2E_RUN/pid.tmp" "$E2E_RUN/pid"; exec
 echo \$? >'$E2E_RUN/status.tmp'
 stty -g >'$E2E_RUN/stty.after'
 mv '$E2E_RUN/status.tmp' '$E2E_RUN/status'
+stty -icanon -echo min 0 time 3
+cat >'$E2E_RUN/leftover.tmp'
+stty "\$(cat '$E2E_RUN/stty.after')"
+mv '$E2E_RUN/leftover.tmp' '$E2E_RUN/leftover'
 exec sleep 100000
 EOF
   tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$dir" \
@@ -222,13 +229,40 @@ e2e_cpu_ticks() {
   echo "$stat" | awk '{ print $12 + $13 }'
 }
 
-# The terminal modes after the run must be the ones before it.
+# The reader's help line, the one text its last screen keeps.
+E2E_HELP_LINE="       Use Arrow keys, PgUp, PgDn, Home, keys. Escape to end, P to print"
+
+# The terminal modes after the run must be the ones before it, and the screen must not keep
+# what the reader showed: it is blank, or where the terminal has no alternate screen it keeps the
+# reader's last screen, cleared but for the help line. The cursor stands at the start of a line
+# of its own below everything left, where the shell's prompt goes. $1, when given, is a line the
+# shell itself may have written after the end (its report of a signal, such as "Terminated").
 e2e_expect_tty_restored() {
-  local before after
+  local shell_line="${1:-}" before after screen left column row below
   before="$(cat "$E2E_RUN/stty.before")"
   after="$(cat "$E2E_RUN/stty.after")"
   [ -n "$before" ] || e2e_fail "no terminal modes recorded before the run"
   [ "$before" = "$after" ] || e2e_fail "terminal modes not restored: before $before, after $after"
+  screen="$(e2e_screen | sed 's/ *$//')"
+  left="$(printf '%s\n' "$screen" | grep -v '^$' | grep -vxF -e "$E2E_HELP_LINE" -e "${shell_line:-$E2E_HELP_LINE}")"
+  [ -z "$left" ] || e2e_fail "text left on the screen after the end: [$left]"
+  read -r column row _ <<<"$(e2e_cursor)"
+  [ "$column" = 0 ] || e2e_fail "the cursor ended in column $((column + 1)), not at a line's start"
+  below="$(printf '%s\n' "$screen" | tail -n +$((row + 1)) | tr -d '\n')"
+  [ -z "$below" ] || e2e_fail "the cursor's line (row $((row + 1))) or one below it holds [$below]"
+}
+
+# Nothing is left in the terminal's input after the end: no answer to a query of the reader's
+# reaches the shell. (The wrapper collects the input for a moment after the reader ended.)
+e2e_expect_no_input_left() {
+  local i
+  for i in $(seq 1 100); do
+    [ -e "$E2E_RUN/leftover" ] && break
+    sleep 0.05
+  done
+  [ -e "$E2E_RUN/leftover" ] || e2e_fail "the input left after the end was not collected"
+  [ ! -s "$E2E_RUN/leftover" ] ||
+    e2e_fail "input left for the shell after the end: [$(od -An -c "$E2E_RUN/leftover" | tr -s ' ')]"
 }
 
 e2e_expect_eq() {

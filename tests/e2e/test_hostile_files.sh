@@ -101,7 +101,8 @@ E2E_BIN="$reader"
 # --- keys typed before the reader started are read once it starts
 dir="$(e2e_dir)"
 for i in $(seq 1 60); do printf 'Line %d\r\n' "$i"; done >"$dir/MANUAL.TXT"
-E2E_BIN="$(launcher late.sh "sleep 1; exec '$reader'")"
+# (Not echoed by the terminal meanwhile, so that the screen after the end is the reader's.)
+E2E_BIN="$(launcher late.sh "stty -echo; sleep 1; stty echo; exec '$reader'")"
 e2e_start "$dir"
 e2e_keys PageDown Down
 e2e_wait_text "[ MANUAL.TXT ]" 15

@@ -20,9 +20,17 @@ for size in "79 25" "80 24" "40 10"; do
   e2e_wait_gone "PRESS ANY KEY TO END"
   e2e_expect_eq "cursor visible while the notice shows" 0 "$(e2e_cursor | cut -d' ' -f3)"
 done
-# Cut to the width of a very narrow terminal rather than wrapped over the rows.
+# The notice wraps at spaces and stays whole at any size down to 20 x 5, each line centred.
+notice() { e2e_screen | sed 's/ *$//'; }
+e2e_resize 39 14
+e2e_wait_text "(this one is 39 x 14)"
+e2e_expect_eq "notice at 39 x 14" "$(printf '%s\n' "" "" "" "" "" \
+  "  manual needs a terminal of at least" "                80 x 25" \
+  "         (this one is 39 x 14)" "" "" "" "" "" "")" "$(notice)"
 e2e_resize 20 5
-e2e_wait_text "manual needs a term"
+e2e_wait_text "(this one is 20 x 5)"
+e2e_expect_eq "notice at 20 x 5" "$(printf '%s\n' "   manual needs a" "terminal of at least" \
+  "      80 x 25" "(this one is 20 x 5)" "")" "$(notice)"
 
 e2e_resize 80 25
 e2e_wait_text "PRESS ANY KEY TO END"

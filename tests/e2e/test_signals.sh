@@ -4,7 +4,10 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}"
 
-for signal in TERM HUP INT; do
+# The wrapper's shell reports how the reader ended, as shells do.
+for case in TERM:Terminated HUP:Hangup INT:; do
+  signal="${case%%:*}"
+  report="${case#*:}"
   dir="$(e2e_dir)"
   e2e_start "$dir"
   e2e_wait_text "PRESS ANY KEY TO END"
@@ -12,7 +15,7 @@ for signal in TERM HUP INT; do
   e2e_wait_exit
   number="$(kill -l "$signal")"
   e2e_expect_eq "exit status after SIG$signal" "$((128 + number))" "$E2E_STATUS"
-  e2e_expect_tty_restored
+  e2e_expect_tty_restored "$report"
   e2e_wait_gone "PRESS ANY KEY TO END"
   tmux -L "$E2E_SOCKET" kill-server
 done

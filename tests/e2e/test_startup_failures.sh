@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The reader refuses to start, with one line on standard error and status 1, when standard
-# input is not a terminal or the terminal type is unknown; the terminal is left as it was.
+# input is not a terminal or the terminal type is unknown or cannot place the cursor; the
+# terminal is left as it was.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}"
 
@@ -12,11 +13,24 @@ e2e_expect_eq "standard error without a terminal" "manual: standard input is not
   "$(cat "$E2E_WORK/err")"
 e2e_expect_eq "standard output without a terminal" "" "$(cat "$E2E_WORK/out")"
 
-e2e_start "$dir" no-such-terminal
-e2e_wait_exit
-e2e_expect_eq "exit status on an unknown terminal" 1 "$E2E_STATUS"
-e2e_expect_eq "standard error on an unknown terminal" \
-  'manual: cannot use the terminal type "no-such-terminal"' "$(e2e_stderr)"
-e2e_expect_tty_restored
+# An unknown type, and types that cannot place the cursor (one that only scrolls, a printing
+# terminal): refused before anything reaches the terminal.
+for term in no-such-terminal dumb tty33; do
+  launcher="$E2E_WORK/late.sh"
+  printf '#!/bin/sh\nsleep 0.5\nexec "%s"\n' "$E2E_BIN" >"$launcher"
+  chmod 755 "$launcher"
+  reader="$E2E_BIN"
+  E2E_BIN="$launcher"
+  e2e_start "$dir" "$term"
+  E2E_BIN="$reader"
+  e2e_output_start "$E2E_WORK/output"
+  e2e_wait_exit
+  e2e_expect_eq "exit status on $term" 1 "$E2E_STATUS"
+  e2e_expect_eq "standard error on $term" "manual: cannot use the terminal type \"$term\"" \
+    "$(e2e_stderr)"
+  e2e_expect_eq "bytes sent to the terminal on $term" "" "$(od -An -c "$E2E_WORK/output")"
+  e2e_expect_tty_restored
+  e2e_stop
+done
 
 e2e_pass

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Text typed in UTF-8 reaches the reader as code page 437 characters: "é" typed into the search
 # field shows as é, finds the document's byte 130 (é in code page 437), and a character the code
-# page lacks (€) is dropped rather than turned into something else.
+# page lacks (€) is dropped rather than turned into something else. In the C locale a byte
+# above 127 is Alt with a letter.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}"
 
@@ -32,5 +33,25 @@ e2e_expect_eq "after the highlight" "fg=231 bg=19" "$(e2e_cell_style 13 15)"
 e2e_keys Escape
 e2e_wait_exit
 e2e_expect_eq "exit status" 0 "$E2E_STATUS"
+e2e_expect_tty_restored
+e2e_stop
+
+# In a locale without characters above 127 (C), a byte above 127 is the form Alt takes on a
+# terminal with a meta key: 0xE3 is Alt+C, which clears the field; typing goes on after it.
+e2e_start "$dir" tmux-256color C
+e2e_wait_text "[ MANUAL.TXT ]"
+e2e_keys F3
+e2e_wait_text "Enter Search Text:"
+e2e_text "abc"
+e2e_wait_text "xabc "
+tmux -L "$E2E_SOCKET" send-keys -t "$E2E_PANE" -H e3 || e2e_fail "tmux send-keys -H e3"
+e2e_wait_gone "xabc "
+e2e_text "q"
+e2e_wait_text "Enter Search Text: xq "
+e2e_keys Escape
+e2e_wait_gone "Enter Search Text:"
+e2e_keys Escape
+e2e_wait_exit
+e2e_expect_eq "exit status in the C locale" 0 "$E2E_STATUS"
 e2e_expect_tty_restored
 e2e_pass

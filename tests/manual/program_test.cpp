@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <new>
+
 #include "support/session.h"
 
 namespace manual::app {
@@ -141,6 +143,36 @@ TEST(ProgramEntryTest, StringSpaceRunningOutShowsTheMemoryMessage) {
   EXPECT_EQ(shown.Text(11, 12, 52), "manual.  Please exit this program and run MANUAL.EXE");
   EXPECT_EQ(shown.Text(12, 12, 39), "to see the manual for this application.");
   EXPECT_EQ(s.pc.files.OpenCount(), 0);
+}
+
+// Memory that runs out anywhere outside the print job (here while the viewer waits for a key,
+// with the document shown) ends in the memory screen and status 0, not in an exception.
+TEST(ProgramEntryTest, MemoryRunningOutShowsTheMemoryMessage) {
+  TempDir dir;
+  dir.Write("MANUAL.TXT", testing::CrLfLines(40));
+  Session s;
+  int pumps = 0;
+  std::array<uint16_t, platform::kScreenCells> shown{};
+  s.backend.onPump = [&](platform::Pc& pc, int) {
+    ++pumps;
+    if (pumps == 2) throw std::bad_alloc();
+    if (pumps == 3) shown = pc.cells;
+  };
+  s.backend.Key(0, 80);  // Down: a key in the viewer, then the failure
+  s.backend.Key('k', 37);
+  RunResult r = s.Run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.unhandledError);
+  ASSERT_EQ(pumps, 3);
+  EXPECT_EQ(testing::RowText(shown, 10, 12, 62),
+            "Sorry, I can't find enough memory to display the   ");
+  EXPECT_EQ(testing::RowText(shown, 11, 12, 63),
+            "manual.  Please exit this program and run MANUAL.EXE");
+  EXPECT_EQ(testing::RowText(shown, 14, 12, 64),
+            "               PRESS ANY KEY TO END                  ");
+  // Rows 1 to 24 are cleared at the end.
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(s.Row(row), std::string(80, ' ')) << row;
+  EXPECT_TRUE(s.backend.ScriptDone());
 }
 
 TEST(ProgramEntryTest, ErrorWhileTheErrorScreenRunsIsReportedUnhandled) {

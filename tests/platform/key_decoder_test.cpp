@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,106 @@ TEST(KeyDecoder, EscapeAltAndBursts) {
   };
   KeyDecoder decoder;
   for (const Case& c : cases) EXPECT_EQ(Show(decoder.Decode(c.input)), Show(c.expected)) << c.what;
+}
+
+// Alt with a letter in the 8-bit form (the letter's code plus 128) where that form is known to
+// be Alt; elsewhere the same characters are typed letters.
+TEST(KeyDecoder, EightBitMeta) {
+  struct Case {
+    char32_t c;
+    Keys asAlt;
+    Keys asTyped;
+  };
+  const Case cases[] = {
+      {0xE3, {{0, 46}}, {}},            // Alt+C; "ã" is not in code page 437
+      {0xF2, {{0, 19}}, {{0x95, 0}}},   // Alt+R; "ò"
+      {0xC3, {{0, 46}}, {}},            // Alt+Shift+C
+      {0xB1, {{0, 120}}, {{0xF1, 0}}},  // Alt+1; "±"
+      {0xA0, {{32, 57}}, {{0xFF, 0}}},  // Alt+Space; no-break space
+      {0xFF, {{0, 14}}, {{0x98, 0}}},   // Alt+Backspace; "ÿ"
+      {0x9B, {}, {}},                   // a C1 control is neither
+      {U'a', {{'a', 30}}, {{'a', 30}}},
+  };
+  KeyDecoder meta;
+  meta.SetEightBitMeta(true);
+  KeyDecoder typed;
+  for (const Case& c : cases) {
+    std::vector<TermInput> burst{TermInput::Char(c.c)};
+    EXPECT_EQ(Show(meta.Decode(burst)), Show(c.asAlt)) << "character " << uint32_t(c.c);
+    EXPECT_EQ(Show(typed.Decode(burst)), Show(c.asTyped)) << "character " << uint32_t(c.c);
+  }
+}
+
+// The terminal's answers to the queries for the cursor's shape (DECRQSS) and the device
+// attributes (DA1) never become keys; the shape is taken from the answer.
+TEST(KeyDecoder, AnswersToQueries) {
+  struct Case {
+    const char* what;
+    std::u32string input;
+    Keys expected;
+    std::optional<int> cursorStyle;
+    bool deviceAttributes;
+  };
+  const Case cases[] = {
+      {"both answers", U"\x1bP1$r4 q\x1b\\\x1b[?64;1;2c", {}, 4, true},
+      {"keys around them",
+       U"a\x1bP1$r2 q\x1b\\b\x1b[?1;2cc",
+       {{'a', 30}, {'b', 48}, {'c', 46}},
+       2,
+       true},
+      {"the shape refused", U"\x1bP0$r\x1b\\\x1b[?1;2c", {}, std::nullopt, true},
+      {"no DECRQSS: device attributes only", U"\x1b[?62;22c", {}, std::nullopt, true},
+      {"a two-digit shape", U"\x1bP1$r12 q\x1b\\", {}, 12, false},
+      {"some other setting", U"\x1bP1$r0m\x1b\\", {}, std::nullopt, false},
+      {"an answer cut short is dropped", U"\x1bP1$r4 ", {}, std::nullopt, false},
+      {"Escape after the answer", U"\x1bP1$r4 q\x1b\\\x1b", {{27, 1}}, 4, false},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    decoder.AwaitReplies();
+    EXPECT_EQ(Show(decoder.Decode(Chars(c.input))), Show(c.expected)) << c.what;
+    EXPECT_EQ(decoder.replies().cursorStyle, c.cursorStyle) << c.what;
+    EXPECT_EQ(decoder.replies().deviceAttributes, c.deviceAttributes) << c.what;
+    // Once the device attributes are in, nothing more is awaited.
+    EXPECT_EQ(decoder.AwaitingReplies(), !c.deviceAttributes) << c.what;
+  }
+}
+
+// Only while answers are awaited is ESC P the start of one; otherwise it is Alt+Shift+P.
+TEST(KeyDecoder, EscapePIsAltPWhenNothingIsAwaited) {
+  KeyDecoder decoder;
+  EXPECT_EQ(Show(decoder.Decode(Chars(U"\x1bP1"))), Show({{0, 25}, {'1', 2}}));
+  decoder.AwaitReplies();
+  EXPECT_EQ(Show(decoder.Decode(Chars(U"\x1b[?1;2c"))), "");
+  EXPECT_FALSE(decoder.AwaitingReplies());
+  EXPECT_EQ(Show(decoder.Decode(Chars(U"\x1bP1"))), Show({{0, 25}, {'1', 2}}));
+}
+
+TEST(KeyDecoder, EndsInsideReply) {
+  struct Case {
+    std::u32string input;
+    bool expected;
+  };
+  const Case cases[] = {
+      {U"", false},
+      {U"\x1bP", true},
+      {U"\x1bP1$r4 q", true},
+      {U"\x1bP1$r4 q\x1b", true},  // the ESC of its end came alone
+      {U"\x1bP1$r4 q\x1b\\", false},
+      {U"\x1bP1$r4 q\x1b\\\x1b[?6", true},
+      {U"\x1b[?64;1", true},
+      {U"\x1b[?64;1;2c", false},
+      {U"\x1b[1;5", false},  // a key's sequence, not an answer
+      {U"x\x1b", false},
+  };
+  KeyDecoder idle;
+  KeyDecoder awaiting;
+  awaiting.AwaitReplies();
+  for (const Case& c : cases) {
+    std::string shown(c.input.begin(), c.input.end());
+    EXPECT_EQ(awaiting.EndsInsideReply(Chars(c.input)), c.expected) << shown;
+    EXPECT_FALSE(idle.EndsInsideReply(Chars(c.input))) << shown;
+  }
 }
 
 TEST(KeyDecoder, EndsInsideSequence) {

@@ -379,12 +379,16 @@ TEST(FileErrorNumbers, CodesBeyondTheTablesTakeTheLastEntry) {
   EXPECT_EQ(CriticalErrorNumber(0x0102, 0, 5), 71);
 }
 
-// A pipe in the document's place: the file services can read it but not move in it, which they
-// report as a critical seek error. The operations take their recovery exits.
+// A pipe behind a document handle: the file services can read it but not move in it, which they
+// report as a critical seek error. The operations take their recovery exits. (OpenFile refuses a
+// pipe, so the handle is made from the pipe's descriptor.)
 TEST_F(FileAccessTest, ACriticalErrorIsRecordedAndTheOperationLeavesAtOnce) {
   ASSERT_EQ(mkfifo("pipe.txt", 0644), 0);
-  FileHandle h = Open("pipe.txt");
-  ASSERT_GE(h, 5) << FileError(tk);
+  EXPECT_EQ(Open("pipe.txt"), -1);
+  EXPECT_EQ(FileError(tk), 75);
+  uint16_t adopted = 0;
+  ASSERT_TRUE(pc.files.Adopt(open("pipe.txt", O_RDONLY | O_NONBLOCK), adopted).ok());
+  FileHandle h = static_cast<FileHandle>(adopted);
   int writer = open("pipe.txt", O_WRONLY | O_NONBLOCK);
   ASSERT_GE(writer, 0);
   const std::string bytes = "abc\r\nmore";
