@@ -93,6 +93,6 @@ e2e_output_stop
 e2e_expect_eq "status on a terminal" 0 "$E2E_STATUS"
 e2e_expect_eq "bytes sent to the terminal" "$expected" "$(od -An -c <"$E2E_WORK/terminal-output")"
 e2e_expect_eq "standard error on a terminal" "" "$(e2e_stderr)"
-e2e_expect_tty_restored
+e2e_expect_tty_restored "$version_line"
 
 e2e_pass
