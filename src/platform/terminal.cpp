@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/frame_writer.h"
 #include "platform/key_decoder.h"
 #include "platform/palette.h"
 
@@ -51,26 +52,59 @@ ShownScreen::Changes ShownScreen::Compare(const Pc& pc) const {
   Changes changes;
   for (int row = 0; row < kScreenRows; ++row) {
     const uint16_t* now = &pc.cells[row * kScreenColumns];
-    const uint16_t* was = &cells_[row * kScreenColumns];
+    const uint16_t* was = Row(row);
+    const bool known = rowKnown_[row];
     int column = 0;
     while (column < kScreenColumns) {
-      if (known_ && now[column] == was[column]) {
+      if (known && now[column] == was[column]) {
         ++column;
         continue;
       }
       int first = column;
-      while (column < kScreenColumns && (!known_ || now[column] != was[column])) ++column;
+      while (column < kScreenColumns && (!known || now[column] != was[column])) ++column;
       changes.runs.push_back({row, first, column - first});
     }
   }
-  changes.cursor = !known_ || LookOf(pc) != cursor_;
+  changes.cursor = !cursorKnown_ || LookOf(pc) != cursor_;
   return changes;
 }
 
 void ShownScreen::Record(const Pc& pc) {
-  cells_ = pc.cells;
+  RecordCells(pc.cells);
   cursor_ = LookOf(pc);
-  known_ = true;
+  cursorKnown_ = true;
+}
+
+void ShownScreen::RecordCells(const std::array<uint16_t, kScreenCells>& cells) {
+  cells_ = cells;
+  rowKnown_.fill(true);
+}
+
+void ShownScreen::Forget() {
+  rowKnown_.fill(false);
+  cursorKnown_ = false;
+}
+
+void ShownScreen::Scroll(int top, int bottom, int shift) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, kScreenRows - 1);
+  const int count = std::abs(shift);
+  if (shift == 0 || bottom < top) return;
+  if (count > bottom - top) {
+    for (int row = top; row <= bottom; ++row) rowKnown_[row] = false;
+    return;
+  }
+  auto move = [&](int to, int from) {
+    std::copy_n(&cells_[from * kScreenColumns], kScreenColumns, &cells_[to * kScreenColumns]);
+    rowKnown_[to] = rowKnown_[from];
+  };
+  if (shift > 0) {
+    for (int row = top; row + count <= bottom; ++row) move(row, row + count);
+    for (int row = bottom - count + 1; row <= bottom; ++row) rowKnown_[row] = false;
+  } else {
+    for (int row = bottom; row - count >= top; --row) move(row, row - count);
+    for (int row = top; row < top + count; ++row) rowKnown_[row] = false;
+  }
 }
 
 // --- signals
@@ -135,6 +169,65 @@ const char* StringCapability(const char* name) {
   return value;
 }
 
+// A sequence without its padding ($<...>): the terminals this runs on need none.
+std::string WithoutPadding(const char* sequence) {
+  std::string out;
+  if (sequence == nullptr) return out;
+  for (const char* p = sequence; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out.push_back(*p);
+  }
+  return out;
+}
+
+std::string Plain(const char* name) {
+  return WithoutPadding(StringCapability(name));
+}
+
+std::function<std::string(int)> WithOne(const char* name, int (*map)(int) = nullptr) {
+  const char* format = StringCapability(name);
+  if (format == nullptr) return {};
+  return [format, map](int a) { return WithoutPadding(tiparm(format, map ? map(a) : a)); };
+}
+
+std::function<std::string(int, int)> WithTwo(const char* name) {
+  const char* format = StringCapability(name);
+  if (format == nullptr) return {};
+  return [format](int a, int b) { return WithoutPadding(tiparm(format, a, b)); };
+}
+
+// The older colour sequences (setf, setb) number red and blue, cyan and brown the other way round.
+int SetfColor(int ansi) {
+  constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return (ansi & ~7) | kSwap[ansi & 7];
+}
+
+std::string Utf8(char32_t ch) {
+  std::string out;
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
+  } else if (ch < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else if (ch < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  }
+  return out;
+}
+
 }  // namespace
 
 struct TerminalBackend::Impl {
@@ -148,10 +241,15 @@ struct TerminalBackend::Impl {
   bool tooSmall = false;
   bool noticeShown = false;
   bool repaint = true;                     // the terminal must be cleared and drawn afresh
-  int visibility = -1;                     // last curs_set value
+  int visibility = -1;                     // the cursor is shown (1) or hidden (0)
   int cursorStyle = 0;                     // last DECSCUSR parameter sent, 0 for none
   const char* setCursorStyle = nullptr;    // terminfo Ss
   const char* resetCursorStyle = nullptr;  // terminfo Se
+  std::unique_ptr<FrameWriter> writer;     // made for the terminal at the first frame
+  std::string hideCursor, showCursor;      // civis, cnorm
+  // What goes to the terminal: a frame is gathered here and written at once.
+  std::string output;
+  bool inFrame = false;
   int emptyWakes = 0;
   struct sigaction previous[5];
 
@@ -160,11 +258,12 @@ struct TerminalBackend::Impl {
   void LearnKeys();
   void InstallSignals();
   void RemoveSignals();
-  void CheckSignals();
+  void CheckSignals(bool drain = false);
   void Resize();
   void Present(const Pc& pc);
+  void PrepareWriter();
+  void Send(const std::string& bytes);
   void ShowNotice();
-  void DrawRun(const Pc& pc, const ShownScreen::Run& run);
   void SetVisibility(int v);
   void SendCursorStyle(int style);
   void ReadKeys(Pc& pc);
@@ -186,6 +285,10 @@ void TerminalBackend::Impl::StartCurses() {
   raw();
   noecho();
   nonl();
+  // The cursor is hidden until a frame shows it. ncurses learns it here, so that endwin shows it
+  // again; the frames show and hide it themselves.
+  curs_set(0);
+  visibility = 0;
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
@@ -275,9 +378,13 @@ void TerminalBackend::Impl::RemoveSignals() {
   signalPipe[0] = signalPipe[1] = -1;
 }
 
-void TerminalBackend::Impl::CheckSignals() {
-  char buffer[64];
-  while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
+void TerminalBackend::Impl::CheckSignals(bool drain) {
+  // The pipe only wakes the wait; the notes say what happened. It is emptied when the wait saw a
+  // byte in it or a note is there, so a pass of the key loop with nothing to do costs no read.
+  if (drain || pendingSignal != 0 || resizePending != 0) {
+    char buffer[64];
+    while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
+    }
   }
   if (pendingSignal != 0) throw Interrupted{pendingSignal};
   if (resizePending != 0) {
@@ -296,12 +403,20 @@ void TerminalBackend::Impl::Resize() {
   shown.Forget();
 }
 
+// Outside a frame the bytes go out at once; inside one they wait for the frame's single write.
+void TerminalBackend::Impl::Send(const std::string& bytes) {
+  output += bytes;
+  if (inFrame) return;
+  WriteAll(STDOUT_FILENO, output);
+  output.clear();
+}
+
 void TerminalBackend::Impl::SendCursorStyle(int style) {
   if (setCursorStyle != nullptr) {
-    WriteAll(STDOUT_FILENO, tiparm(setCursorStyle, style));
+    Send(tiparm(setCursorStyle, style));
   } else if (linuxConsole) {
     // The console's own cursor sizes: 2 an underline, 6 a full block.
-    WriteAll(STDOUT_FILENO, style == CursorStyleFor(6, 7) ? "\033[?2c" : "\033[?6c");
+    Send(style == CursorStyleFor(6, 7) ? "\033[?2c" : "\033[?6c");
   } else {
     return;
   }
@@ -310,7 +425,7 @@ void TerminalBackend::Impl::SendCursorStyle(int style) {
 
 void TerminalBackend::Impl::SetVisibility(int v) {
   if (v == visibility) return;
-  curs_set(v);
+  Send(v != 0 ? showCursor : hideCursor);
   visibility = v;
 }
 
@@ -333,37 +448,66 @@ void TerminalBackend::Impl::ShowNotice() {
   noticeShown = true;
 }
 
-void TerminalBackend::Impl::DrawRun(const Pc& pc, const ShownScreen::Run& run) {
-  if (utf8) {
-    cchar_t buffer[kScreenColumns];
-    for (int i = 0; i < run.length; ++i) {
-      uint16_t cell = pc.cells[run.row * kScreenColumns + run.column + i];
-      CellStyle style = StyleFor(static_cast<uint8_t>(cell >> 8), plan);
-      attr_t attrs = A_NORMAL;
-      if (style.bold) attrs |= A_BOLD;
-      if (style.reverse) attrs |= A_REVERSE;
-      if (style.blink) attrs |= A_BLINK;
-      wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(cell & 0xFF))),
-                         L'\0'};
-      setcchar(&buffer[i], text, attrs, static_cast<short>(style.pair), nullptr);
+void TerminalBackend::Impl::PrepareWriter() {
+  TerminalCodes codes;
+  codes.lines = LINES;
+  codes.columns = COLS;
+  codes.moveTo = WithTwo("cup");
+  codes.scrollRows = WithTwo("csr");
+  codes.scrollUp = WithOne("indn");
+  codes.scrollDown = WithOne("rin");
+  codes.right = WithOne("cuf");
+  codes.scrollForward = Plain("ind");
+  codes.scrollReverse = Plain("ri");
+  codes.carriageReturn = Plain("cr");
+  codes.down = Plain("cud1");
+  codes.clear = Plain("clear");
+  codes.normal = Plain("sgr0");
+  codes.bold = Plain("bold");
+  codes.blink = Plain("blink");
+  codes.reverse = Plain("rev");
+  codes.charsetOn = Plain("smacs");
+  codes.charsetOff = Plain("rmacs");
+  codes.autoMargins = tigetflag("am") > 0;
+  codes.pendingWrap = tigetflag("xenl") > 0;
+  codes.marginsOff = Plain("rmam");
+  codes.marginsOn = Plain("smam");
+  if (plan.depth != ColorDepth::kMonochrome) {
+    codes.foreground = WithOne("setaf");
+    codes.background = WithOne("setab");
+    if (!codes.foreground || !codes.background) {
+      codes.foreground = WithOne("setf", SetfColor);
+      codes.background = WithOne("setb", SetfColor);
     }
-    mvwadd_wchnstr(stdscr, run.row, run.column, buffer, run.length);
-  } else {
-    chtype buffer[kScreenColumns];
-    for (int i = 0; i < run.length; ++i) {
-      uint16_t cell = pc.cells[run.row * kScreenColumns + run.column + i];
-      CellStyle style = StyleFor(static_cast<uint8_t>(cell >> 8), plan);
-      AsciiGlyph glyph = Cp437ToAscii(static_cast<uint8_t>(cell & 0xFF));
-      chtype c = glyph.lineDrawing ? NCURSES_ACS(glyph.ch)
-                                   : static_cast<chtype>(static_cast<unsigned char>(glyph.ch));
-      c |= COLOR_PAIR(style.pair);
-      if (style.bold) c |= A_BOLD;
-      if (style.reverse) c |= A_REVERSE;
-      if (style.blink) c |= A_BLINK;
-      buffer[i] = c;
-    }
-    mvwaddchnstr(stdscr, run.row, run.column, buffer, run.length);
   }
+  hideCursor = Plain("civis");
+  showCursor = Plain("cnorm");
+
+  std::array<Glyph, 256> glyphs;
+  std::array<Look, 256> looks;
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<uint8_t>(code);
+    if (utf8) {
+      glyphs[code] = Glyph{Utf8(Cp437ToUnicode(byte)), false};
+    } else {
+      AsciiGlyph glyph = Cp437ToAscii(byte);
+      chtype shown = glyph.lineDrawing ? NCURSES_ACS(glyph.ch)
+                                       : static_cast<chtype>(static_cast<unsigned char>(glyph.ch));
+      glyphs[code] =
+          Glyph{std::string(1, static_cast<char>(shown & A_CHARTEXT)), (shown & A_ALTCHARSET) != 0};
+    }
+    CellStyle style = StyleFor(byte, plan);
+    Look& look = looks[code];
+    look.bold = style.bold;
+    look.blink = style.blink;
+    look.reverse = style.reverse;
+    if (plan.depth != ColorDepth::kMonochrome) {
+      int fg = byte & (plan.depth == ColorDepth::k8 ? 7 : 15);
+      look.foreground = TerminalColor(fg, plan.depth);
+      look.background = TerminalColor((byte >> 4) & 7, plan.depth);
+    }
+  }
+  writer = std::make_unique<FrameWriter>(std::move(codes), std::move(glyphs), looks);
 }
 
 void TerminalBackend::Impl::Present(const Pc& pc) {
@@ -371,30 +515,32 @@ void TerminalBackend::Impl::Present(const Pc& pc) {
     if (!noticeShown) ShowNotice();
     return;
   }
-  ShownScreen::Changes changes = shown.Compare(pc);
-  if (!changes.Any()) return;
-  if (repaint) {
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    repaint = false;
-  }
-  for (const ShownScreen::Run& run : changes.runs) DrawRun(pc, run);
+  if (!shown.Compare(pc).Any()) return;
+  if (!writer) PrepareWriter();
+  // The whole frame (cursor included) is gathered and written with one write, so the terminal
+  // never shows half of it.
+  inFrame = true;
   CursorLook look = LookOf(pc);
-  // A hidden cursor stays wherever the update left it: no move at the end of each update. (What
-  // doupdate still sends at the end is its return to the normal attributes: 12 bytes on tmux.)
   if (!look.visible) SetVisibility(0);
-  leaveok(stdscr, look.visible ? FALSE : TRUE);
-  if (look.visible) wmove(stdscr, look.row, look.column);
-  wnoutrefresh(stdscr);
-  doupdate();
+  if (repaint) {
+    writer->Resize(LINES, COLS);
+    // ncurses' own picture of the screen stays blank and untouched: the frames are not drawn
+    // through it, and reading a key must not make it draw.
+    werase(stdscr);
+    wnoutrefresh(stdscr);
+  }
+  writer->Write(pc.cells, shown, repaint, output);
+  repaint = false;
   if (look.visible) {
-    // Showing the cursor (cnorm) may reset its style, so the style follows it. doupdate and
-    // curs_set have flushed all curses had to send, so the style goes out in order.
+    writer->MoveCursor(look.row, look.column, output);
+    // Showing the cursor (cnorm) may reset its style, so the style follows it.
     bool appeared = visibility != 1;
     SetVisibility(1);
     if (appeared || look.style != cursorStyle) SendCursorStyle(look.style);
   }
   shown.Record(pc);
+  inFrame = false;
+  Send(std::string());
 }
 
 bool TerminalBackend::Impl::WaitForInput(int ms) {
@@ -482,7 +628,7 @@ void TerminalBackend::Pump(Pc& pc, int waitMs) {
   if (ready == 0) return;  // nothing arrived: the screen is as presented
   if (ready < 0 || fds[1].revents != 0) {
     // A signal: stop, or show the screen at the terminal's new size.
-    m.CheckSignals();
+    m.CheckSignals(true);
     m.Present(pc);
     if (ready < 0) return;
   }
