@@ -2,24 +2,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace manual::platform {
 
 namespace {
 
-// The parameters of a sequence that is nothing but one SGR (ESC [ parameters m); false for any
-// other sequence.
-bool SgrParameters(const std::string& sequence, std::string& parameters) {
+// Whether a sequence is nothing but one SGR (ESC [ parameters m); `parameters` receives them.
+bool SgrParameters(std::string_view sequence, std::string_view& parameters) {
   if (sequence.size() < 3 || sequence[0] != '\033' || sequence[1] != '[' || sequence.back() != 'm')
     return false;
-  for (size_t i = 2; i + 1 < sequence.size(); ++i) {
-    char c = sequence[i];
-    if ((c < '0' || c > '9') && c != ';') return false;
-  }
   parameters = sequence.substr(2, sequence.size() - 3);
-  if (parameters.empty()) parameters = "0";
-  return true;
+  return parameters.find_first_not_of("0123456789;") == std::string_view::npos;
 }
 
 // The pieces one after the other, neighbouring SGR sequences as one.
@@ -27,10 +22,10 @@ std::string JoinSgr(const std::vector<std::string>& pieces) {
   std::string out;
   std::string joined;
   for (const std::string& piece : pieces) {
-    std::string parameters;
+    std::string_view parameters;
     if (SgrParameters(piece, parameters)) {
       if (!joined.empty()) joined += ';';
-      joined += parameters;
+      joined += parameters.empty() ? std::string_view("0") : parameters;
       continue;
     }
     if (!joined.empty()) out += "\033[" + joined + "m";
@@ -70,9 +65,17 @@ void FrameWriter::Resize(int lines, int columns) {
   codes_.lines = lines;
   codes_.columns = columns;
   rowKnown_ = false;
+  scrollCosts_.fill(0);  // the return to the whole screen depends on its size
 }
 
-std::string FrameWriter::Transition(const Look& from, const Look& to) const {
+const std::string& FrameWriter::Transition(const Look& from, const Look& to) const {
+  auto pack = [](const Look& l) {
+    return static_cast<uint64_t>(l.foreground + 1) | static_cast<uint64_t>(l.background + 1) << 10 |
+           static_cast<uint64_t>(l.bold) << 20 | static_cast<uint64_t>(l.blink) << 21 |
+           static_cast<uint64_t>(l.reverse) << 22;
+  };
+  auto [entry, added] = transitions_.try_emplace(pack(from) << 32 | pack(to));
+  if (!added) return entry->second;
   std::vector<std::string> pieces;
   Look now = from;
   if (NeedsReset(from, to)) {
@@ -86,7 +89,8 @@ std::string FrameWriter::Transition(const Look& from, const Look& to) const {
     pieces.push_back(codes_.foreground(to.foreground));
   if (to.background >= 0 && to.background != now.background && codes_.background)
     pieces.push_back(codes_.background(to.background));
-  return JoinSgr(pieces);
+  entry->second = JoinSgr(pieces);
+  return entry->second;
 }
 
 void FrameWriter::SetLook(const Look& look, std::string& out) {
@@ -108,14 +112,22 @@ void FrameWriter::SetCharset(bool on, std::string& out) {
 }
 
 int FrameWriter::MoveCost(int row, int column) const {
-  return static_cast<int>(codes_.moveTo(row, column).size());
+  uint8_t& length = moveLengths_[static_cast<size_t>(row * kScreenColumns + column)];
+  if (length == 0)
+    length = static_cast<uint8_t>(std::min<size_t>(codes_.moveTo(row, column).size(), 255));
+  return length;
 }
 
 void FrameWriter::MoveCursor(int row, int column, std::string& out) {
-  if (rowKnown_ && columnKnown_ && row == row_ && column == column_) return;
-  std::string best = codes_.moveTo(row, column);
-  auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+  if (rowKnown_ && columnKnown_ && !waiting_ && row == row_ && column == column_) return;
+  // The cursor address unless a relative move is shorter.
+  std::string best;
+  size_t bestLength = static_cast<size_t>(MoveCost(row, column));
+  auto consider = [&](std::string candidate) {
+    if (candidate.size() < bestLength) {
+      bestLength = candidate.size();
+      best = std::move(candidate);
+    }
   };
   if (rowKnown_ && !codes_.carriageReturn.empty()) {
     // Relative moves from a known row: forward on it, or to the start of it or of the next row.
@@ -129,10 +141,19 @@ void FrameWriter::MoveCursor(int row, int column, std::string& out) {
         consider(codes_.right(column - column_));
     }
   }
-  out += best;
+  // Straight up or down in the same column (such a move also ends the wait after the last
+  // column, and keeps to it).
+  if (rowKnown_ && columnKnown_ && column == column_ && row != row_) {
+    // (A line feed does not end the wait on the last column.)
+    if (row == row_ + 1 && codes_.downKeepsColumn && !waiting_) consider(codes_.down);
+    if (row > row_ && codes_.downBy) consider(codes_.downBy(row - row_));
+    if (row < row_ && codes_.upBy) consider(codes_.upBy(row_ - row));
+  }
+  out += best.empty() ? codes_.moveTo(row, column) : best;
   row_ = row;
   column_ = column;
   rowKnown_ = columnKnown_ = true;
+  waiting_ = false;
 }
 
 FrameWriter::Scroll FrameWriter::FindScroll(const std::array<uint16_t, kScreenCells>& cells,
@@ -140,10 +161,19 @@ FrameWriter::Scroll FrameWriter::FindScroll(const std::array<uint16_t, kScreenCe
   Scroll best;
   if (!codes_.scrollRows || !codes_.moveTo) return best;
   auto row = [&cells](int r) { return &cells[r * kScreenColumns]; };
+  auto hash = [](const uint16_t* cells) {
+    uint64_t h = 1469598103934665603u;
+    for (int c = 0; c < kScreenColumns; ++c) h = (h ^ cells[c]) * 1099511628211u;
+    return h;
+  };
   // Cells to write in each row when nothing scrolls.
   std::array<int, kScreenRows> stay{};
-  for (int r = 0; r < kScreenRows; ++r)
+  std::array<uint64_t, kScreenRows> nowHash{}, wasHash{};
+  for (int r = 0; r < kScreenRows; ++r) {
     stay[r] = shown.RowKnown(r) ? CellsDiffering(row(r), shown.Row(r)) : kScreenColumns;
+    nowHash[r] = hash(row(r));
+    wasHash[r] = hash(shown.Row(r));
+  }
   int bestGain = 0;
   for (int shift = 1 - kScreenRows; shift < kScreenRows; ++shift) {
     if (shift == 0) continue;
@@ -154,20 +184,22 @@ FrameWriter::Scroll FrameWriter::FindScroll(const std::array<uint16_t, kScreenCe
     const int count = std::abs(shift);
     // Worth a closer look only where rows that changed are found unchanged elsewhere.
     int matches = 0;
+    for (int r = std::max(0, -shift); r < std::min(kScreenRows, kScreenRows - shift); ++r)
+      matches += stay[r] > 0 && shown.RowKnown(r + shift) && nowHash[r] == wasHash[r + shift];
+    if (matches < 2) continue;
     std::array<int, kScreenRows> moved{};  // cells to write in row r when it came from r + shift
     for (int r = 0; r < kScreenRows; ++r) {
       int from = r + shift;
       bool known = from >= 0 && from < kScreenRows && shown.RowKnown(from);
       moved[r] = known ? CellsDiffering(row(r), shown.Row(from)) : kScreenColumns;
-      if (known && stay[r] > 0 && moved[r] == 0) ++matches;
     }
-    if (matches < 2) continue;
     std::array<int, kScreenRows + 1> stayBefore{}, movedBefore{};
     for (int r = 0; r < kScreenRows; ++r) {
       stayBefore[r + 1] = stayBefore[r] + stay[r];
       movedBefore[r + 1] = movedBefore[r] + moved[r];
     }
-    const int cost = ScrollCost({0, kScreenRows - 1, shift});
+    int& cost = scrollCosts_[static_cast<size_t>(shift + kScreenRows)];
+    if (cost == 0) cost = ScrollCost({0, kScreenRows - 1, shift});
     for (int top = 0; top < kScreenRows; ++top) {
       for (int bottom = top + count; bottom < kScreenRows; ++bottom) {
         // The rows that keep their text after the scroll, and the ones that come in empty.
@@ -205,7 +237,7 @@ void FrameWriter::EmitScroll(const Scroll& scroll, std::string& out) {
   SetLook(Look{}, out);
   const int count = std::abs(scroll.shift);
   out += codes_.scrollRows(scroll.top, scroll.bottom);
-  rowKnown_ = columnKnown_ = false;  // setting the region may home the cursor
+  rowKnown_ = columnKnown_ = waiting_ = false;  // setting the region may home the cursor
   MoveCursor(scroll.shift > 0 ? scroll.bottom : scroll.top, 0, out);
   const std::string& one = scroll.shift > 0 ? codes_.scrollForward : codes_.scrollReverse;
   const auto& many = scroll.shift > 0 ? codes_.scrollUp : codes_.scrollDown;
@@ -215,7 +247,7 @@ void FrameWriter::EmitScroll(const Scroll& scroll, std::string& out) {
   std::string once = many ? many(count) : std::string();
   out += (!once.empty() && (repeated.empty() || once.size() < repeated.size())) ? once : repeated;
   out += codes_.scrollRows(0, codes_.lines - 1);
-  rowKnown_ = columnKnown_ = false;
+  rowKnown_ = columnKnown_ = waiting_ = false;
 }
 
 std::vector<FrameWriter::Segment> FrameWriter::Segments(
@@ -301,7 +333,8 @@ void FrameWriter::WriteSegment(const std::array<uint16_t, kScreenCells>& cells,
     ++column_;
     if (lastColumn) {
       if (codes_.autoMargins && codes_.pendingWrap) {
-        columnKnown_ = false;  // waits after the last column until the next character
+        column_ = codes_.columns - 1;  // waits on the last column until the next character
+        waiting_ = true;
       } else if (codes_.autoMargins) {
         ++row_;
         column_ = 0;
@@ -323,7 +356,7 @@ void FrameWriter::Write(const std::array<uint16_t, kScreenCells>& cells, ShownSc
   // Every frame starts from the normal attributes; where the cursor stands is not relied on.
   look_ = Look{};
   charset_ = Charset::kOff;
-  rowKnown_ = columnKnown_ = false;
+  rowKnown_ = columnKnown_ = waiting_ = false;
   if (clearFirst) {
     out += codes_.clear;
     shown.Forget();

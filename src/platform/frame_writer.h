@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/terminal.h"
@@ -28,12 +29,14 @@ struct TerminalCodes {
   std::function<std::string(int row, int column)> moveTo;        // cup, 0-based
   std::function<std::string(int top, int bottom)> scrollRows;    // csr, 0-based
   std::function<std::string(int count)> scrollUp, scrollDown;    // indn, rin
-  std::function<std::string(int count)> right;                   // cuf
+  std::function<std::string(int count)> right;                   // cuf (cuf1 for one)
+  std::function<std::string(int count)> upBy, downBy;            // cuu, cud
   std::function<std::string(int color)> foreground, background;  // setaf, setab
   std::string scrollForward, scrollReverse;                      // ind, ri
   std::string carriageReturn, down;                              // cr, cud1
-  std::string clear;                                             // clear (homes the cursor)
-  std::string normal;                                            // sgr0
+  bool downKeepsColumn = false;  // cud1 alone moves straight down (not a line feed that returns)
+  std::string clear;             // clear (homes the cursor)
+  std::string normal;            // sgr0
   std::string bold, blink, reverse;
   std::string charsetOn, charsetOff;  // smacs, rmacs
   bool autoMargins = false;           // am: writing the last column moves the cursor on
@@ -80,7 +83,7 @@ class FrameWriter {
   // The SGR sequence (or sequences) that go from look `from` to look `to`: a reset when an
   // attribute must go, then what must be added, the foreground and background in one sequence
   // where both are plain SGR sequences.
-  std::string Transition(const Look& from, const Look& to) const;
+  const std::string& Transition(const Look& from, const Look& to) const;
 
  private:
   struct Segment {
@@ -108,11 +111,17 @@ class FrameWriter {
   TerminalCodes codes_;
   std::array<Glyph, 256> glyphs_;
   std::array<Look, 256> looks_;
+  // Worked out once: the length of the cursor address of each cell (0 before it is known) and
+  // the sequences between looks.
+  mutable std::array<uint8_t, kScreenCells> moveLengths_{};
+  mutable std::array<int, 2 * kScreenRows> scrollCosts_{};  // by shift + kScreenRows
+  mutable std::unordered_map<uint64_t, std::string> transitions_;
   // What the writer knows of the terminal while it writes.
   Look look_{};
   enum class Charset { kOff, kOn, kUnknown } charset_ = Charset::kOff;
   bool rowKnown_ = false;     // the cursor's row is known
-  bool columnKnown_ = false;  // ... and its column (not after the last column was written)
+  bool columnKnown_ = false;  // ... and its column
+  bool waiting_ = false;      // it stands on the last column, which was just written (xenl)
   int row_ = 0, column_ = 0;
 };
 

@@ -69,6 +69,12 @@ ShownScreen::Changes ShownScreen::Compare(const Pc& pc) const {
   return changes;
 }
 
+bool ShownScreen::Shows(const Pc& pc) const {
+  return cursorKnown_ && LookOf(pc) == cursor_ &&
+         std::all_of(rowKnown_.begin(), rowKnown_.end(), [](bool known) { return known; }) &&
+         std::memcmp(pc.cells.data(), cells_.data(), sizeof cells_) == 0;
+}
+
 void ShownScreen::Record(const Pc& pc) {
   RecordCells(pc.cells);
   cursor_ = LookOf(pc);
@@ -319,26 +325,13 @@ void TerminalBackend::Impl::SetUpColors() {
   if (has_colors() && start_color() == OK) depth = ChooseColorDepth(true, COLORS, COLOR_PAIRS);
   plan = PlanPairs(depth, depth == ColorDepth::kMonochrome ? 0 : COLOR_PAIRS);
   if (depth == ColorDepth::kMonochrome) return;
-  // Every PC cell is drawn with a pair of its own colours, so pair 0 is free unless the terminal
-  // has one pair too few. Free, it keeps the terminal's own colours: ncurses may then erase with
-  // the terminal's clear and erase sequences (and a scroll brings in lines it takes for blank)
-  // instead of writing spaces in a colour. Whatever lies outside the PC screen (a terminal
-  // larger than 80 x 25, the size notice) then shows the terminal's own colours.
-  if (!plan.pairZeroIsGrey && use_default_colors() != OK) {
-    // A terminal that cannot go back to its own colours: black outside the PC screen.
+  // The frames set the colours of every PC cell themselves (FrameWriter); ncurses draws only
+  // blanks and the size notice, in pair 0. Pair 0 keeps the terminal's own colours, so that
+  // whatever lies outside the PC screen (a terminal larger than 80 x 25, the size notice) shows
+  // them; where the terminal cannot go back to its own colours, or has one pair too few for the
+  // PC's mixes (pair 0 then stands for light grey on black), it is light grey on black.
+  if (plan.pairZeroIsGrey || use_default_colors() != OK)
     assume_default_colors(TerminalColor(7, depth), TerminalColor(0, depth));
-  }
-  for (int fg = 0; fg < plan.foregrounds; ++fg) {
-    for (int bg = 0; bg < 8; ++bg) {
-      int pair = plan.PairFor(fg, bg);
-      int f = TerminalColor(fg, depth);
-      int b = TerminalColor(bg, depth);
-      if (pair == 0)
-        assume_default_colors(f, b);
-      else
-        init_pair(static_cast<short>(pair), static_cast<short>(f), static_cast<short>(b));
-    }
-  }
   // Blanks (an erased screen, what lies outside the PC screen) are in pair 0: the terminal's own
   // colours, or light grey on black where pair 0 must stand for that mix.
   wbkgdset(stdscr, static_cast<chtype>(' ') | COLOR_PAIR(0));
@@ -457,10 +450,22 @@ void TerminalBackend::Impl::PrepareWriter() {
   codes.scrollUp = WithOne("indn");
   codes.scrollDown = WithOne("rin");
   codes.right = WithOne("cuf");
+  if (const char* one = StringCapability("cuf1"); codes.right && one != nullptr) {
+    auto many = codes.right;
+    codes.right = [many, one = WithoutPadding(one)](int n) { return n == 1 ? one : many(n); };
+  }
+  codes.upBy = WithOne("cuu");
+  codes.downBy = WithOne("cud");
   codes.scrollForward = Plain("ind");
   codes.scrollReverse = Plain("ri");
   codes.carriageReturn = Plain("cr");
+  // cud1 keeps the column unless it is a line feed that the terminal's modes turn into a
+  // carriage return and a line feed.
+  termios modes{};
+  bool lineFeedReturns = tcgetattr(STDOUT_FILENO, &modes) != 0 ||
+                         ((modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0);
   codes.down = Plain("cud1");
+  codes.downKeepsColumn = codes.down != "\n" || !lineFeedReturns;
   codes.clear = Plain("clear");
   codes.normal = Plain("sgr0");
   codes.bold = Plain("bold");
@@ -515,7 +520,7 @@ void TerminalBackend::Impl::Present(const Pc& pc) {
     if (!noticeShown) ShowNotice();
     return;
   }
-  if (!shown.Compare(pc).Any()) return;
+  if (shown.Shows(pc)) return;
   if (!writer) PrepareWriter();
   // The whole frame (cursor included) is gathered and written with one write, so the terminal
   // never shows half of it.

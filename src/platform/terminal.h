@@ -54,6 +54,8 @@ class ShownScreen {
   // What differs between the PC and what is shown. Before anything was recorded (or after
   // Forget) that is every cell and the cursor.
   Changes Compare(const Pc& pc) const;
+  // The terminal shows the PC's screen and cursor as they are (a quick test before Compare).
+  bool Shows(const Pc& pc) const;
   // The PC's screen is now what the terminal shows.
   void Record(const Pc& pc);
   // The terminal lost what it showed (it was resized or cleared).

@@ -27,7 +27,7 @@ struct Variant {
   int lines = 25;
   int columns = 80;
   bool scrolling = true;     // csr, indn, rin
-  bool right = true;         // cuf
+  bool right = true;         // cuf, cuu, cud
   bool autoMargins = true;   // am
   bool pendingWrap = true;   // xenl
   bool margins = true;       // rmam, smam
@@ -48,13 +48,18 @@ TerminalCodes CodesFor(const Variant& v) {
     codes.scrollForward = "\n";
     codes.scrollReverse = "\033M";
   }
-  if (v.right) codes.right = [](int n) { return Format("\033[%dC", n); };
+  if (v.right) {
+    codes.right = [](int n) { return n == 1 ? std::string("\033[C") : Format("\033[%dC", n); };
+    codes.upBy = [](int n) { return Format("\033[%dA", n); };
+    codes.downBy = [](int n) { return Format("\033[%dB", n); };
+  }
   if (!v.monochrome) {
     codes.foreground = [](int n) { return Format("\033[38;5;%dm", n); };
     codes.background = [](int n) { return Format("\033[48;5;%dm", n); };
   }
   codes.carriageReturn = "\r";
   codes.down = "\n";
+  codes.downKeepsColumn = true;
   codes.clear = "\033[H\033[2J";
   codes.normal = v.normal;
   codes.bold = "\033[1m";
@@ -149,8 +154,7 @@ class ModelTerminal {
         column_ = 0;
         wait_ = false;
       } else if (b == '\n') {
-        wait_ = false;
-        LineFeed();
+        LineFeed();  // (on the last column it keeps waiting, as tmux does)
       } else if (b == 016) {
         charset_ = true;
       } else if (b == 017) {
@@ -251,6 +255,12 @@ class ModelTerminal {
         return true;
       case 'C':
         column_ = std::min(column_ + arg(0, 1), v_.columns - 1);
+        return true;
+      case 'A':  // up and down stop at the margins of the scroll region they start in
+        row_ = std::max(row_ - arg(0, 1), row_ >= top_ ? top_ : 0);
+        return true;
+      case 'B':
+        row_ = std::min(row_ + arg(0, 1), row_ <= bottom_ ? bottom_ : v_.lines - 1);
         return true;
       case 'm':
         for (size_t k = 0; k < n.size(); ++k) {

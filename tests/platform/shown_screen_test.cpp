@@ -85,6 +85,28 @@ TEST_F(ShownScreenTest, ForgetShowsEverythingAgain) {
   EXPECT_TRUE(c.cursor);
 }
 
+// The quick test says the terminal shows the PC exactly when there is nothing to send.
+TEST_F(ShownScreenTest, ShowsExactlyWhenNothingIsToBeSent) {
+  auto agree = [&](const char* what) {
+    EXPECT_EQ(shown.Shows(pc), !shown.Compare(pc).Any()) << what;
+  };
+  agree("nothing recorded");
+  shown.Record(pc);
+  agree("recorded");
+  EXPECT_TRUE(shown.Shows(pc));
+  Put(24, 79, 0x0741);
+  agree("the last cell changed");
+  shown.Record(pc);
+  pc.cursorColumn = 9;
+  agree("the cursor moved");
+  shown.Record(pc);
+  shown.Scroll(0, 5, 1);
+  agree("a row is not known");
+  shown.Record(pc);
+  shown.Forget();
+  agree("forgotten");
+}
+
 // After the terminal scrolled a band of rows, the rows that moved are compared with where their
 // text went, and the rows that came in empty are sent whole.
 TEST_F(ShownScreenTest, ScrolledRowsMoveWithTheirText) {
