@@ -119,12 +119,13 @@ int FrameWriter::MoveCost(int row, int column) const {
 }
 
 void FrameWriter::MoveCursor(int row, int column, std::string& out) {
+  if (!codes_.moveTo) return;
   if (rowKnown_ && columnKnown_ && !waiting_ && row == row_ && column == column_) return;
   // The cursor address unless a relative move is shorter.
   std::string best;
   size_t bestLength = static_cast<size_t>(MoveCost(row, column));
   auto consider = [&](std::string candidate) {
-    if (candidate.size() < bestLength) {
+    if (!candidate.empty() && candidate.size() < bestLength) {
       bestLength = candidate.size();
       best = std::move(candidate);
     }
@@ -141,6 +142,8 @@ void FrameWriter::MoveCursor(int row, int column, std::string& out) {
         consider(codes_.right(column - column_));
     }
   }
+  if (rowKnown_ && columnKnown_ && !waiting_ && row == row_ && column == column_ - 1)
+    consider(codes_.left);
   // Straight up or down in the same column (such a move also ends the wait after the last
   // column, and keeps to it).
   if (rowKnown_ && columnKnown_ && column == column_ && row != row_) {
@@ -315,15 +318,7 @@ void FrameWriter::WriteSegment(const std::array<uint16_t, kScreenCells>& cells,
     const bool lastColumn = column == codes_.columns - 1;
     const bool corner = lastColumn && segment.row == codes_.lines - 1;
     if (corner && codes_.autoMargins && !codes_.pendingWrap) {
-      // The bottom right corner of a terminal that moves on at once: writing there would scroll
-      // the screen, unless the automatic margins can be turned off for it.
-      if (codes_.marginsOff.empty() || codes_.marginsOn.empty()) {
-        columnKnown_ = false;
-        continue;
-      }
-      SetCharset(glyph.lineDrawing, out);
-      out += codes_.marginsOff + glyph.bytes + codes_.marginsOn;
-      columnKnown_ = false;
+      WriteCorner(now, column, out);
       continue;
     }
     // A cell skipped just before leaves the cursor somewhere unknown.
@@ -336,13 +331,42 @@ void FrameWriter::WriteSegment(const std::array<uint16_t, kScreenCells>& cells,
         column_ = codes_.columns - 1;  // waits on the last column until the next character
         waiting_ = true;
       } else if (codes_.autoMargins) {
-        ++row_;
-        column_ = 0;
+        // The cursor went on to the next row, as the description says; a terminal that only
+        // claims so (one that waits on the last column instead) is met with a cursor address.
+        rowKnown_ = columnKnown_ = false;
       } else {
         column_ = codes_.columns - 1;
       }
     }
   }
+}
+
+// The bottom right corner of a terminal that moves on at once after its last column: writing
+// there would scroll the screen. With the automatic margins turned off for it, or else written
+// one cell to the left and pushed into the corner by a blank inserted before it (the cell to the
+// left is then written again); left alone when the terminal can do neither.
+void FrameWriter::WriteCorner(const uint16_t* row, int index, std::string& out) {
+  const int r = codes_.lines - 1;
+  const Glyph& glyph = glyphs_[CodeOf(row[index])];
+  if (!codes_.marginsOff.empty() && !codes_.marginsOn.empty()) {
+    MoveCursor(r, index, out);
+    SetCharset(glyph.lineDrawing, out);
+    out += codes_.marginsOff + glyph.bytes + codes_.marginsOn;
+  } else if (!codes_.insertOne.empty() && index > 0) {
+    MoveCursor(r, index - 1, out);
+    SetCharset(glyph.lineDrawing, out);
+    out += glyph.bytes;
+    column_ = index;
+    MoveCursor(r, index - 1, out);
+    out += codes_.insertOne;
+    const uint16_t left = row[index - 1];
+    SetLook(looks_[AttrOf(left)], out);
+    SetCharset(glyphs_[CodeOf(left)].lineDrawing, out);
+    out += glyphs_[CodeOf(left)].bytes;
+    column_ = index;
+    return;
+  }
+  rowKnown_ = columnKnown_ = false;
 }
 
 void FrameWriter::EndFrame(std::string& out) {
@@ -353,6 +377,11 @@ void FrameWriter::EndFrame(std::string& out) {
 
 void FrameWriter::Write(const std::array<uint16_t, kScreenCells>& cells, ShownScreen& shown,
                         bool clearFirst, std::string& out) {
+  // A terminal that cannot put its cursor anywhere (a "dumb" one) is left as it is.
+  if (!codes_.moveTo) {
+    shown.RecordCells(cells);
+    return;
+  }
   // Every frame starts from the normal attributes; where the cursor stands is not relied on.
   look_ = Look{};
   charset_ = Charset::kOff;

@@ -35,6 +35,8 @@ struct TerminalCodes {
   std::string scrollForward, scrollReverse;                      // ind, ri
   std::string carriageReturn, down;                              // cr, cud1
   bool downKeepsColumn = false;  // cud1 alone moves straight down (not a line feed that returns)
+  std::string left;              // cub1
+  std::string insertOne;         // ich1, or ich for one
   std::string clear;             // clear (homes the cursor)
   std::string normal;            // sgr0
   std::string bold, blink, reverse;
@@ -72,7 +74,8 @@ class FrameWriter {
   // Appends to `out` what brings the terminal from `shown` to `cells`, and records in `shown` what
   // the terminal shows then (the cells; the cursor stays the caller's). With `clearFirst` the
   // screen is cleared first and every cell written. The cursor's place afterwards is wherever the
-  // last cell left it; MoveCursor puts it somewhere.
+  // last cell left it; MoveCursor puts it somewhere. A terminal without cursor addressing gets
+  // nothing.
   void Write(const std::array<uint16_t, kScreenCells>& cells, ShownScreen& shown, bool clearFirst,
              std::string& out);
   // Appends the cheapest move of the cursor to a cell of the PC screen.
@@ -104,6 +107,7 @@ class FrameWriter {
   int MoveCost(int row, int column) const;
   void WriteSegment(const std::array<uint16_t, kScreenCells>& cells, const Segment& segment,
                     std::string& out);
+  void WriteCorner(const uint16_t* row, int index, std::string& out);
   void SetLook(const Look& look, std::string& out);
   void SetCharset(bool on, std::string& out);
   void EndFrame(std::string& out);

@@ -454,6 +454,9 @@ void TerminalBackend::Impl::PrepareWriter() {
     auto many = codes.right;
     codes.right = [many, one = WithoutPadding(one)](int n) { return n == 1 ? one : many(n); };
   }
+  codes.left = Plain("cub1");
+  codes.insertOne = Plain("ich1");
+  if (auto insert = WithOne("ich"); codes.insertOne.empty() && insert) codes.insertOne = insert(1);
   codes.upBy = WithOne("cuu");
   codes.downBy = WithOne("cud");
   codes.scrollForward = Plain("ind");

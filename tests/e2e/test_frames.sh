@@ -2,7 +2,8 @@
 # Frames sent piece by piece (scrolled bands, changed cells, colour runs written out of order)
 # leave the same screen as one drawn afresh: after each key the screen, colours and cursor
 # included, is compared with the screen the reader draws from scratch after a change of the
-# terminal's size. On terminals of each kind of colour support and in a locale without UTF-8.
+# terminal's size. On terminals of each kind of colour support (one that claims to move on at
+# once after its last column among them) and in a locale without UTF-8.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}"
 
@@ -66,6 +67,7 @@ xterm-256color C.UTF-8 yes
 screen C.UTF-8 yes
 linux C.UTF-8 yes
 vt100 C.UTF-8 no
+ansi C.UTF-8 no
 tmux-256color C yes
 CASES
 

@@ -34,6 +34,10 @@ struct Variant {
   bool lineDrawing = false;  // some codes are drawn in the alternate character set
   bool monochrome = false;   // video attributes instead of colours
   const char* normal = "\033[m\017";
+  bool insert = false;  // ich1
+  // The terminal waits on the last column although its description says it moves on at once (as
+  // tmux does whatever TERM says).
+  bool waitsAnyway = false;
 };
 
 TerminalCodes CodesFor(const Variant& v) {
@@ -73,6 +77,8 @@ TerminalCodes CodesFor(const Variant& v) {
     codes.marginsOff = "\033[?7l";
     codes.marginsOn = "\033[?7h";
   }
+  codes.left = "\b";
+  if (v.insert) codes.insertOne = "\033[@";
   return codes;
 }
 
@@ -153,6 +159,9 @@ class ModelTerminal {
       if (b == '\r') {
         column_ = 0;
         wait_ = false;
+      } else if (b == '\b') {
+        column_ = std::max(column_ - 1, 0);
+        wait_ = false;
       } else if (b == '\n') {
         LineFeed();  // (on the last column it keeps waiting, as tmux does)
       } else if (b == 016) {
@@ -210,7 +219,7 @@ class ModelTerminal {
     if (column_ < v_.columns - 1) {
       ++column_;
     } else if (wrap_ && v_.autoMargins) {
-      if (v_.pendingWrap) {
+      if (v_.pendingWrap || v_.waitsAnyway) {
         wait_ = true;
       } else {
         column_ = 0;
@@ -255,6 +264,13 @@ class ModelTerminal {
         return true;
       case 'C':
         column_ = std::min(column_ + arg(0, 1), v_.columns - 1);
+        return true;
+      case '@':  // blanks inserted at the cursor push the rest of the row to the right
+        for (int k = 0; k < arg(0, 1); ++k) {
+          auto first = cells_.begin() + row_ * v_.columns;
+          std::rotate(first + column_, first + v_.columns - 1, first + v_.columns);
+          first[column_] = Cell{" ", Look{-1, look_.background}, false};
+        }
         return true;
       case 'A':  // up and down stop at the margins of the scroll region they start in
         row_ = std::max(row_ - arg(0, 1), row_ >= top_ ? top_ : 0);
@@ -322,7 +338,7 @@ class FrameWriterTest : public ::testing::TestWithParam<Variant> {
     ASSERT_TRUE(terminal.Play(out, error)) << error;
     // A terminal that moves on at once after its last column and cannot stop doing so keeps its
     // bottom right corner (see IsLeftAloneWhenWritingThereWouldScroll).
-    const bool cornerLeft = v.autoMargins && !v.pendingWrap && !v.margins;
+    const bool cornerLeft = v.autoMargins && !v.pendingWrap && !v.margins && !v.insert;
     for (int r = 0; r < v.lines; ++r) {
       for (int c = 0; c < v.columns; ++c) {
         if (cornerLeft && r == v.lines - 1 && c == v.columns - 1) continue;
@@ -440,6 +456,10 @@ const Variant kVariants[] = {
     {"no_relative_moves", 25, 80, true, false},
     {"margins_move_on_at_once", 25, 80, true, true, true, false},
     {"margins_fixed_in_the_corner", 25, 80, true, true, true, false, false},
+    {"corner_by_insertion", 25, 80, true, true, true, false, false, false, false, "\033[m\017",
+     true},
+    {"claims_to_move_on", 25, 80, true, true, true, false, false, false, false, "\033[m\017", true,
+     true},
     {"no_automatic_margins", 25, 80, true, true, false, false},
     {"line_drawing", 25, 80, true, true, true, true, true, true},
     {"monochrome", 25, 80, true, true, true, true, true, false, true, "\033[0m"},
@@ -466,6 +486,20 @@ TEST(FrameWriterCorner, IsLeftAloneWhenWritingThereWouldScroll) {
   EXPECT_EQ(terminal.At(0, 0).glyph, glyphs[cells[0] & 0xFF].bytes) << "nothing scrolled";
   EXPECT_EQ(terminal.At(24, 79).glyph, " ");
   EXPECT_EQ(terminal.At(24, 78).glyph, glyphs[cells[24 * 80 + 78] & 0xFF].bytes);
+}
+
+// A terminal that cannot address its cursor (TERM=dumb) is sent nothing at all.
+TEST(FrameWriterCorner, ATerminalWithoutCursorAddressingGetsNothing) {
+  Variant v{"dumb"};
+  TerminalCodes codes = CodesFor(v);
+  codes.moveTo = nullptr;
+  FrameWriter writer(codes, GlyphsFor(v), LooksFor(v));
+  ShownScreen shown;
+  std::string out;
+  writer.Write(ReaderScreen(0), shown, true, out);
+  writer.Write(ReaderScreen(1), shown, false, out);
+  writer.MoveCursor(3, 4, out);
+  EXPECT_EQ(out, "");
 }
 
 // Colour changes: the foreground and background together in one SGR sequence; a reset only where
