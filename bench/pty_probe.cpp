@@ -115,15 +115,15 @@ int main(int argc, char** argv) {
   std::string dir = argv[i++];
   std::vector<Program> programs;
   for (; i < argc; ++i) {
-    std::string spec = argv[i];
-    size_t eq = spec.find('=');
+    std::string argument = argv[i];
+    size_t eq = argument.find('=');
     if (eq == std::string::npos) {
-      std::fprintf(stderr, "not NAME=COMMAND: %s\n", spec.c_str());
+      std::fprintf(stderr, "not NAME=COMMAND: %s\n", argument.c_str());
       return 2;
     }
     Program p;
-    p.name = spec.substr(0, eq);
-    std::istringstream words(spec.substr(eq + 1));
+    p.name = argument.substr(0, eq);
+    std::istringstream words(argument.substr(eq + 1));
     for (std::string w; words >> w;) p.argv.push_back(w);
     programs.push_back(p);
   }

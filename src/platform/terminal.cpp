@@ -499,10 +499,12 @@ void TerminalBackend::Impl::PrepareWriter() {
       glyphs[code] = Glyph{Utf8(Cp437ToUnicode(byte)), false};
     } else {
       AsciiGlyph glyph = Cp437ToAscii(byte);
-      chtype shown = glyph.lineDrawing ? NCURSES_ACS(glyph.ch)
+      // A line-drawing character as the terminal's alternate set has it, or the ASCII stand-in
+      // ncurses keeps for a terminal without that set.
+      chtype drawn = glyph.lineDrawing ? NCURSES_ACS(glyph.ch)
                                        : static_cast<chtype>(static_cast<unsigned char>(glyph.ch));
       glyphs[code] =
-          Glyph{std::string(1, static_cast<char>(shown & A_CHARTEXT)), (shown & A_ALTCHARSET) != 0};
+          Glyph{std::string(1, static_cast<char>(drawn & A_CHARTEXT)), (drawn & A_ALTCHARSET) != 0};
     }
     CellStyle style = StyleFor(byte, plan);
     Look& look = looks[code];
@@ -516,6 +518,7 @@ void TerminalBackend::Impl::PrepareWriter() {
     }
   }
   writer = std::make_unique<FrameWriter>(std::move(codes), std::move(glyphs), looks);
+  output.reserve(16384);  // a full frame, so that gathering one does not reallocate
 }
 
 void TerminalBackend::Impl::Present(const Pc& pc) {
