@@ -17,7 +17,10 @@
 #include "console/console.h"
 #include "console/str.h"
 #include "document.h"
+#include "platform/cp437.h"
+#include "platform/frame_writer.h"
 #include "platform/headless.h"
+#include "platform/palette.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 #include "toolkit/file_access.h"
@@ -119,23 +122,26 @@ void BM_JoinLine(benchmark::State& state) {
 BENCHMARK(BM_JoinLine)->Unit(benchmark::kMicrosecond);
 
 // The view's start and its whole background scan: InitWindow, OpenWindow (the first 22 lines),
-// then ScanStep until ScanComplete. Counts the DOS file calls per document line.
+// then ScanStep until ScanComplete. Counts the DOS file calls and the reads and moves they ask of
+// the operating system, per document line.
 void BM_BackgroundScan(benchmark::State& state) {
   Machine m;
   viewer::LineWindow w(m.tk);
-  uint64_t calls = 0;
+  uint64_t calls = 0, systemCalls = 0;
   for (auto _ : state) {
-    uint64_t before = m.pc.files.operations;
+    uint64_t before = m.pc.files.operations, systemBefore = m.pc.files.systemCalls;
     viewer::InitWindow(w, kRows, 0);
     if (viewer::OpenWindow(w, Str(kDocName)) != -1) return state.SkipWithError("open failed");
     while (w.ScanComplete == 0) viewer::ScanStep(w);
     toolkit::CloseFile(m.tk, w.DocHandle);
     calls += m.pc.files.operations - before;
+    systemCalls += m.pc.files.systemCalls - systemBefore;
   }
   if (w.ScanFrontier != documentLines + 1) state.SkipWithError("the scan stopped early");
   state.SetItemsProcessed(state.iterations() * documentLines);
-  state.counters["dos_calls_per_line"] =
-      static_cast<double>(calls) / static_cast<double>(state.iterations() * documentLines);
+  const auto lines = static_cast<double>(state.iterations() * documentLines);
+  state.counters["dos_calls_per_line"] = static_cast<double>(calls) / lines;
+  state.counters["system_calls_per_line"] = static_cast<double>(systemCalls) / lines;
 }
 BENCHMARK(BM_BackgroundScan)->Unit(benchmark::kMicrosecond);
 
@@ -174,14 +180,20 @@ BENCHMARK(BM_GoBottomScanned)->Unit(benchmark::kMicrosecond);
 void TimeMoveDown(benchmark::State& state, void (*move)(viewer::LineWindow&), int ahead) {
   ScannedWindow s;
   if (!s.ok) return state.SkipWithError("scan failed");
+  uint64_t systemCalls = 0;
   for (auto _ : state) {
     if (s.w.NextLine + ahead > documentLines) {
       state.PauseTiming();
       viewer::GoTop(s.w);
       state.ResumeTiming();
     }
+    uint64_t before = s.m.pc.files.systemCalls;
     move(s.w);
+    systemCalls += s.m.pc.files.systemCalls - before;
   }
+  // The reads and moves of the document one move asks of the operating system.
+  state.counters["system_calls"] =
+      static_cast<double>(systemCalls) / static_cast<double>(state.iterations());
 }
 
 void BM_LineDown(benchmark::State& state) {
@@ -288,6 +300,104 @@ void BM_ShownScreenCompare(benchmark::State& state) {
   viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
 }
 BENCHMARK(BM_ShownScreenCompare);
+
+// An xterm-like terminal description for the frame writer: the sequences of tmux-256color.
+platform::TerminalCodes AnsiCodes() {
+  auto format = [](const char* f, int a, int b = 0) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, f, a, b);
+    return std::string(buffer);
+  };
+  platform::TerminalCodes codes;
+  codes.moveTo = [format](int r, int c) { return format("\033[%d;%dH", r + 1, c + 1); };
+  codes.scrollRows = [format](int t, int b) { return format("\033[%d;%dr", t + 1, b + 1); };
+  codes.scrollUp = [format](int n) { return format("\033[%dS", n); };
+  codes.scrollDown = [format](int n) { return format("\033[%dT", n); };
+  codes.right = [format](int n) { return n == 1 ? std::string("\033[C") : format("\033[%dC", n); };
+  codes.upBy = [format](int n) { return format("\033[%dA", n); };
+  codes.downBy = [format](int n) { return format("\033[%dB", n); };
+  codes.foreground = [format](int n) { return format("\033[38;5;%dm", n); };
+  codes.background = [format](int n) { return format("\033[48;5;%dm", n); };
+  codes.scrollForward = std::string("\n");
+  codes.scrollReverse = std::string("\033M");
+  codes.carriageReturn = std::string("\r");
+  codes.down = std::string("\n");
+  codes.clear = std::string("\033[H\033[J");
+  codes.normal = std::string("\033[m\017");
+  codes.bold = std::string("\033[1m");
+  codes.blink = std::string("\033[5m");
+  codes.reverse = std::string("\033[7m");
+  codes.autoMargins = codes.pendingWrap = codes.downKeepsColumn = true;
+  return codes;
+}
+
+platform::FrameWriter AnsiWriter() {
+  std::array<platform::Glyph, 256> glyphs;
+  std::array<platform::Look, 256> looks;
+  for (int code = 0; code < 256; ++code) {
+    char32_t ch = platform::Cp437ToUnicode(static_cast<uint8_t>(code));
+    std::string bytes;
+    if (ch < 0x80) {
+      bytes.push_back(static_cast<char>(ch));
+    } else if (ch < 0x800) {
+      bytes.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+      bytes.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    } else {
+      bytes.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+      bytes.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+      bytes.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    }
+    glyphs[code] = {bytes, false};
+    looks[code].foreground = platform::TerminalColor(code & 15, platform::ColorDepth::k256);
+    looks[code].background = platform::TerminalColor((code >> 4) & 7, platform::ColorDepth::k256);
+    looks[code].blink = (code & 0x80) != 0;
+  }
+  return platform::FrameWriter(AnsiCodes(), glyphs, looks);
+}
+
+// The presenter's frames as the frame writer makes them (with the sequences of tmux-256color):
+// the whole first screen, and the frame of one Down (rows 2 to 23 scrolled, the new line and the
+// scroll bar written) or one PgDn. Counts the bytes per frame.
+void TimeFrame(benchmark::State& state, void (*move)(viewer::LineWindow&)) {
+  Machine m;
+  viewer::Viewer v(m.tk);
+  Str name(kDocName);
+  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
+  m.backend.Key(key::Esc);
+  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  platform::ShownScreen before;
+  if (move != nullptr) {
+    before.Record(m.pc);
+    move(v.window);
+    viewer::RedrawWindow(v);
+  }
+  platform::FrameWriter writer = AnsiWriter();
+  std::string out;
+  for (auto _ : state) {
+    platform::ShownScreen shown = before;
+    out.clear();
+    writer.Write(m.pc.cells, shown, move == nullptr, out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+  mode = viewer::kModeEnd;
+  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+}
+
+void BM_FrameFirst(benchmark::State& state) {
+  TimeFrame(state, nullptr);
+}
+BENCHMARK(BM_FrameFirst);
+
+void BM_FrameDown(benchmark::State& state) {
+  TimeFrame(state, viewer::LineDown);
+}
+BENCHMARK(BM_FrameDown);
+
+void BM_FramePageDown(benchmark::State& state) {
+  TimeFrame(state, viewer::PageDown);
+}
+BENCHMARK(BM_FramePageDown);
 
 // The temporary directory holding the document; it is the current directory while it lives.
 class DocumentDir {

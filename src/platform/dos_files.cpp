@@ -95,7 +95,11 @@ std::string ResolveName(std::string_view name) {
   return prefix + bestOther;
 }
 
-DosFiles::DosFiles() : fds_(kMaxHandles, -1), positions_(kMaxHandles, 0) {}
+DosFiles::DosFiles()
+    : fds_(kMaxHandles, -1),
+      positions_(kMaxHandles, 0),
+      regular_(kMaxHandles, false),
+      blocks_(kMaxHandles) {}
 
 DosFiles::~DosFiles() {
   CloseAll();
@@ -106,6 +110,7 @@ void DosFiles::CloseAll() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
+  for (Block& block : blocks_) block = Block{};
 }
 
 int DosFiles::OpenCount() const {
@@ -163,6 +168,8 @@ DosStatus DosFiles::Open(std::string_view name, uint8_t /*access*/, uint16_t& ha
   *slot = fd;
   handle = static_cast<uint16_t>(slot - fds_.begin());
   positions_[handle] = 0;
+  regular_[handle] = S_ISREG(st.st_mode);
+  blocks_[handle] = Block{};
   extendedError_ = 0;
   return {};
 }
@@ -182,8 +189,17 @@ DosStatus DosFiles::Close(uint16_t handle) {
   int fd = Fd(handle);
   if (fd < 0) return Fail(EBADF);
   fds_[handle] = -1;
+  blocks_[handle] = Block{};
   if (close(fd) != 0 && errno != EINTR) return Fail(errno);
   return {};
+}
+
+ssize_t DosFiles::ReadAt(int fd, uint8_t* buffer, size_t count, uint64_t position) {
+  for (;;) {
+    ++systemCalls;
+    ssize_t n = pread(fd, buffer, count, static_cast<off_t>(position));
+    if (n >= 0 || errno != EINTR) return n;
+  }
 }
 
 DosStatus DosFiles::Read(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t& got) {
@@ -191,7 +207,60 @@ DosStatus DosFiles::Read(uint16_t handle, uint8_t* buffer, uint16_t count, uint1
   got = 0;
   int fd = Fd(handle);
   if (fd < 0) return Fail(EBADF);
+  if (!regular_[handle]) return ReadStream(handle, fd, buffer, count, got);
+  Block& block = blocks_[handle];
+  uint64_t position = positions_[handle];
   while (got < count) {
+    const uint64_t blockEnd = block.start + block.length;
+    if (block.held && position >= block.start && position < blockEnd) {
+      auto n = static_cast<uint16_t>(std::min<uint64_t>(count - got, blockEnd - position));
+      std::memcpy(buffer + got, block.bytes.data() + (position - block.start), n);
+      got = static_cast<uint16_t>(got + n);
+      position += n;
+      continue;
+    }
+    if (block.held && block.ended && position == blockEnd) break;
+    // What the block cannot hold goes straight into the caller's buffer; the rest comes through
+    // the block.
+    const size_t wanted = count - got;
+    const bool direct = wanted >= kBlockSize;
+    if (!direct && block.bytes.empty()) block.bytes.resize(kBlockSize);
+    uint8_t* target = direct ? buffer + got : block.bytes.data();
+    ssize_t n = ReadAt(fd, target, direct ? wanted : kBlockSize, position);
+    if (n < 0) {
+      int err = errno;
+      block.held = false;
+      positions_[handle] = static_cast<uint32_t>(position);  // what was read before still counts
+      return Fail(err);
+    }
+    if (n == 0) {
+      // The file ends here; the block keeps its bytes when they reach up to this point.
+      if (!(block.held && position == blockEnd)) {
+        block.start = position;
+        block.length = 0;
+        block.held = true;
+      }
+      block.ended = true;
+      break;
+    }
+    if (!direct) {
+      block.start = position;
+      block.length = static_cast<uint32_t>(n);
+      block.held = true;
+      block.ended = false;
+      continue;
+    }
+    got = static_cast<uint16_t>(got + n);
+    position += static_cast<uint64_t>(n);
+  }
+  positions_[handle] = static_cast<uint32_t>(position);
+  return {};
+}
+
+DosStatus DosFiles::ReadStream(uint16_t handle, int fd, uint8_t* buffer, uint16_t count,
+                               uint16_t& got) {
+  while (got < count) {
+    ++systemCalls;
     ssize_t n = read(fd, buffer + got, count - got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -214,6 +283,7 @@ DosStatus DosFiles::Seek(uint16_t handle, int32_t offset, int method, uint32_t& 
   if (method == 1) {
     base = positions_[handle];
   } else if (method == 2) {
+    ++systemCalls;
     base = lseek(fd, 0, SEEK_END);
   } else if (method != 0) {
     return Fail(EINVAL);
@@ -222,7 +292,14 @@ DosStatus DosFiles::Seek(uint16_t handle, int32_t offset, int method, uint32_t& 
   // DOS keeps the pointer as a 32-bit unsigned number.
   uint32_t target =
       static_cast<uint32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset));
-  if (lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) return Fail(errno);
+  if (regular_[handle]) {
+    // A regular file is read at the handle's own position, so the system's file pointer need not
+    // follow. A move that is not relative looks at the file afresh.
+    if (method != 1) blocks_[handle].held = false;
+  } else {
+    ++systemCalls;
+    if (lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) return Fail(errno);
+  }
   positions_[handle] = target;
   position = target;
   return {};

@@ -69,6 +69,7 @@ class DosFiles {
   DosFiles& operator=(const DosFiles&) = delete;
 
   static constexpr int kMaxHandles = 20;  // handles 0-4 are the standard devices
+  static constexpr uint32_t kBlockSize = 4096;
 
   // 3Dh: opens a file. The access code is accepted but a file is only ever opened for reading:
   // the program never writes a file. Only regular files are opened (after following symbolic
@@ -82,6 +83,11 @@ class DosFiles {
   // 3Eh: closes a handle. The standard devices (0-4) are not closed here; closing one is refused.
   DosStatus Close(uint16_t handle);
   // 3Fh: reads up to count bytes; got receives how many were read (0 at the end of the file).
+  // A regular file is read through a block of kBlockSize bytes kept per handle: reads and moves
+  // from the current position are served from it, and the file itself is asked only for bytes
+  // the block does not hold. A move from the start or from the end lets go of the block, so the
+  // bytes read after such a move are the file's bytes at that time: a file that another program
+  // shortens, lengthens or rewrites is seen from the next such move on.
   DosStatus Read(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t& got);
   // 42h: moves the file pointer. method 0 from the start, 1 from the current position, 2 from the
   // end. Positions are 32-bit unsigned as on DOS: a negative result lies far past the end.
@@ -96,12 +102,28 @@ class DosFiles {
   int OpenCount() const;
   // Counts calls, so the machine can tell work from idling.
   uint64_t operations = 0;
+  // Counts the reads and pointer moves that Read and Seek asked of the operating system (for the
+  // benchmarks).
+  uint64_t systemCalls = 0;
 
  private:
+  // The bytes of a regular file from `start` on, as they were read last.
+  struct Block {
+    std::vector<uint8_t> bytes;  // kBlockSize once used; `length` of them hold the file's bytes
+    uint64_t start = 0;
+    uint32_t length = 0;
+    bool held = false;   // the block holds what the file had at `start`
+    bool ended = false;  // the file had nothing at start + length (a read there returned 0)
+  };
   DosStatus Fail(int posixErrno);
   int Fd(uint16_t handle) const;
+  DosStatus ReadStream(uint16_t handle, int fd, uint8_t* buffer, uint16_t count, uint16_t& got);
+  // One pread at `position`, repeated when a signal interrupts it; -1 with errno on failure.
+  ssize_t ReadAt(int fd, uint8_t* buffer, size_t count, uint64_t position);
   std::vector<int> fds_;             // index = handle, -1 when free
   std::vector<uint32_t> positions_;  // file pointer of each handle, kept here to save a system call
+  std::vector<bool> regular_;        // the handle is a regular file, read through its block
+  std::vector<Block> blocks_;
   uint16_t extendedError_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/palette.h"
 
+#include <array>
 #include <climits>
+#include <cstddef>
 
 namespace manual::platform {
 
@@ -73,8 +75,15 @@ int NearestXterm256(Rgb rgb) {
 int TerminalColor(int pcColor, ColorDepth depth) {
   pcColor &= 15;
   switch (depth) {
-    case ColorDepth::k256:
-      return NearestXterm256(kVga[pcColor]);
+    case ColorDepth::k256: {
+      // Worked out once: the search runs through 240 colours, and a start asks for hundreds.
+      static const auto kNearest = [] {
+        std::array<int, 16> nearest{};
+        for (int c = 0; c < 16; ++c) nearest[static_cast<size_t>(c)] = NearestXterm256(kVga[c]);
+        return nearest;
+      }();
+      return kNearest[static_cast<size_t>(pcColor)];
+    }
     case ColorDepth::k16:
       return kPcToAnsi[pcColor & 7] + (pcColor & 8);
     case ColorDepth::k8:

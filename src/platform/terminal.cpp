@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/frame_writer.h"
 #include "platform/key_decoder.h"
 #include "platform/palette.h"
 
@@ -52,26 +53,65 @@ ShownScreen::Changes ShownScreen::Compare(const Pc& pc) const {
   Changes changes;
   for (int row = 0; row < kScreenRows; ++row) {
     const uint16_t* now = &pc.cells[row * kScreenColumns];
-    const uint16_t* was = &cells_[row * kScreenColumns];
+    const uint16_t* was = Row(row);
+    const bool known = rowKnown_[row];
     int column = 0;
     while (column < kScreenColumns) {
-      if (known_ && now[column] == was[column]) {
+      if (known && now[column] == was[column]) {
         ++column;
         continue;
       }
       int first = column;
-      while (column < kScreenColumns && (!known_ || now[column] != was[column])) ++column;
+      while (column < kScreenColumns && (!known || now[column] != was[column])) ++column;
       changes.runs.push_back({row, first, column - first});
     }
   }
-  changes.cursor = !known_ || LookOf(pc) != cursor_;
+  changes.cursor = !cursorKnown_ || LookOf(pc) != cursor_;
   return changes;
 }
 
+bool ShownScreen::Shows(const Pc& pc) const {
+  return cursorKnown_ && LookOf(pc) == cursor_ &&
+         std::all_of(rowKnown_.begin(), rowKnown_.end(), [](bool known) { return known; }) &&
+         std::memcmp(pc.cells.data(), cells_.data(), sizeof cells_) == 0;
+}
+
 void ShownScreen::Record(const Pc& pc) {
-  cells_ = pc.cells;
+  RecordCells(pc.cells);
   cursor_ = LookOf(pc);
-  known_ = true;
+  cursorKnown_ = true;
+}
+
+void ShownScreen::RecordCells(const std::array<uint16_t, kScreenCells>& cells) {
+  cells_ = cells;
+  rowKnown_.fill(true);
+}
+
+void ShownScreen::Forget() {
+  rowKnown_.fill(false);
+  cursorKnown_ = false;
+}
+
+void ShownScreen::Scroll(int top, int bottom, int shift) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, kScreenRows - 1);
+  const int count = std::abs(shift);
+  if (shift == 0 || bottom < top) return;
+  if (count > bottom - top) {
+    for (int row = top; row <= bottom; ++row) rowKnown_[row] = false;
+    return;
+  }
+  auto move = [&](int to, int from) {
+    std::copy_n(&cells_[from * kScreenColumns], kScreenColumns, &cells_[to * kScreenColumns]);
+    rowKnown_[to] = rowKnown_[from];
+  };
+  if (shift > 0) {
+    for (int row = top; row + count <= bottom; ++row) move(row, row + count);
+    for (int row = bottom - count + 1; row <= bottom; ++row) rowKnown_[row] = false;
+  } else {
+    for (int row = bottom; row - count >= top; --row) move(row, row - count);
+    for (int row = top; row < top + count; ++row) rowKnown_[row] = false;
+  }
 }
 
 // --- the size notice
@@ -211,6 +251,65 @@ int MillisecondsSince(const timespec& start) {
                           (now.tv_nsec - start.tv_nsec) / 1000000);
 }
 
+// A sequence without its padding ($<...>): the terminals this runs on need none.
+std::string WithoutPadding(const char* sequence) {
+  std::string out;
+  if (sequence == nullptr) return out;
+  for (const char* p = sequence; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out.push_back(*p);
+  }
+  return out;
+}
+
+std::string Plain(const char* name) {
+  return WithoutPadding(StringCapability(name));
+}
+
+std::function<std::string(int)> WithOne(const char* name, int (*map)(int) = nullptr) {
+  const char* format = StringCapability(name);
+  if (format == nullptr) return {};
+  return [format, map](int a) { return WithoutPadding(tiparm(format, map ? map(a) : a)); };
+}
+
+std::function<std::string(int, int)> WithTwo(const char* name) {
+  const char* format = StringCapability(name);
+  if (format == nullptr) return {};
+  return [format](int a, int b) { return WithoutPadding(tiparm(format, a, b)); };
+}
+
+// The older colour sequences (setf, setb) number red and blue, cyan and brown the other way round.
+int SetfColor(int ansi) {
+  constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return (ansi & ~7) | kSwap[ansi & 7];
+}
+
+std::string Utf8(char32_t ch) {
+  std::string out;
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
+  } else if (ch < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else if (ch < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  }
+  return out;
+}
+
 }  // namespace
 
 struct TerminalBackend::Impl {
@@ -227,10 +326,15 @@ struct TerminalBackend::Impl {
   bool tooSmall = false;
   bool noticeShown = false;
   bool repaint = true;                   // the terminal must be cleared and drawn afresh
-  int visibility = -1;                   // last curs_set value
+  int visibility = -1;                   // the cursor is shown (1) or hidden (0)
   int cursorStyle = 0;                   // last DECSCUSR parameter sent, 0 for none
   const char* setCursorStyle = nullptr;  // terminfo Ss
   bool cursorStyleAsked = false;         // the user's style was asked for
+  std::unique_ptr<FrameWriter> writer;   // made for the terminal at the first frame
+  std::string hideCursor, showCursor;    // civis, cnorm
+  // What goes to the terminal: a frame is gathered here and written at once.
+  std::string output;
+  bool inFrame = false;
   int emptyWakes = 0;
   struct sigaction previous[5];
 
@@ -239,11 +343,12 @@ struct TerminalBackend::Impl {
   void LearnKeys();
   void InstallSignals();
   void RemoveSignals();
-  void CheckSignals();
+  void CheckSignals(bool drain = false);
   void Resize();
   void Present(const Pc& pc);
+  void PrepareWriter();
+  void Send(const std::string& bytes);
   void ShowNotice();
-  void DrawRun(const Pc& pc, const ShownScreen::Run& run);
   void SetVisibility(int v);
   void SendCursorStyle(int style);
   std::string CursorStyleAtEnd() const;
@@ -270,6 +375,10 @@ void TerminalBackend::Impl::StartCurses() {
   raw();
   noecho();
   nonl();
+  // The cursor is hidden until a frame shows it. ncurses learns it here, so that endwin shows it
+  // again; the frames show and hide it themselves.
+  curs_set(0);
+  visibility = 0;
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
@@ -310,26 +419,13 @@ void TerminalBackend::Impl::SetUpColors() {
   if (has_colors() && start_color() == OK) depth = ChooseColorDepth(true, COLORS, COLOR_PAIRS);
   plan = PlanPairs(depth, depth == ColorDepth::kMonochrome ? 0 : COLOR_PAIRS);
   if (depth == ColorDepth::kMonochrome) return;
-  // Every PC cell is drawn with a pair of its own colours, so pair 0 is free unless the terminal
-  // has one pair too few. Free, it keeps the terminal's own colours: ncurses may then erase with
-  // the terminal's clear and erase sequences (and a scroll brings in lines it takes for blank)
-  // instead of writing spaces in a colour. Whatever lies outside the PC screen (a terminal
-  // larger than 80 x 25, the size notice) then shows the terminal's own colours.
-  if (!plan.pairZeroIsGrey && use_default_colors() != OK) {
-    // A terminal that cannot go back to its own colours: black outside the PC screen.
+  // The frames set the colours of every PC cell themselves (FrameWriter); ncurses draws only
+  // blanks and the size notice, in pair 0. Pair 0 keeps the terminal's own colours, so that
+  // whatever lies outside the PC screen (a terminal larger than 80 x 25, the size notice) shows
+  // them; where the terminal cannot go back to its own colours, or has one pair too few for the
+  // PC's mixes (pair 0 then stands for light grey on black), it is light grey on black.
+  if (plan.pairZeroIsGrey || use_default_colors() != OK)
     assume_default_colors(TerminalColor(7, depth), TerminalColor(0, depth));
-  }
-  for (int fg = 0; fg < plan.foregrounds; ++fg) {
-    for (int bg = 0; bg < 8; ++bg) {
-      int pair = plan.PairFor(fg, bg);
-      int f = TerminalColor(fg, depth);
-      int b = TerminalColor(bg, depth);
-      if (pair == 0)
-        assume_default_colors(f, b);
-      else
-        init_pair(static_cast<short>(pair), static_cast<short>(f), static_cast<short>(b));
-    }
-  }
   // Blanks (an erased screen, what lies outside the PC screen) are in pair 0: the terminal's own
   // colours, or light grey on black where pair 0 must stand for that mix.
   wbkgdset(stdscr, static_cast<chtype>(' ') | COLOR_PAIR(0));
@@ -369,9 +465,13 @@ void TerminalBackend::Impl::RemoveSignals() {
   signalPipe[0] = signalPipe[1] = -1;
 }
 
-void TerminalBackend::Impl::CheckSignals() {
-  char buffer[64];
-  while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
+void TerminalBackend::Impl::CheckSignals(bool drain) {
+  // The pipe only wakes the wait; the notes say what happened. It is emptied when the wait saw a
+  // byte in it or a note is there, so a pass of the key loop with nothing to do costs no read.
+  if (drain || pendingSignal != 0 || resizePending != 0) {
+    char buffer[64];
+    while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
+    }
   }
   if (pendingSignal != 0) throw Interrupted{pendingSignal};
   if (resizePending != 0) {
@@ -390,6 +490,14 @@ void TerminalBackend::Impl::Resize() {
   shown.Forget();
 }
 
+// Outside a frame the bytes go out at once; inside one they wait for the frame's single write.
+void TerminalBackend::Impl::Send(const std::string& bytes) {
+  output += bytes;
+  if (inFrame) return;
+  WriteAll(STDOUT_FILENO, output);
+  output.clear();
+}
+
 void TerminalBackend::Impl::SendCursorStyle(int style) {
   if (setCursorStyle != nullptr) {
     std::string bytes;
@@ -400,11 +508,10 @@ void TerminalBackend::Impl::SendCursorStyle(int style) {
       cursorStyleAsked = true;
       decoder.AwaitReplies();
     }
-    bytes += tiparm(setCursorStyle, style);
-    WriteAll(STDOUT_FILENO, bytes);
+    Send(bytes + WithoutPadding(tiparm(setCursorStyle, style)));
   } else if (linuxConsole) {
     // The console's own cursor sizes: 2 an underline, 6 a full block.
-    WriteAll(STDOUT_FILENO, style == CursorStyleFor(6, 7) ? "\033[?2c" : "\033[?6c");
+    Send(style == CursorStyleFor(6, 7) ? "\033[?2c" : "\033[?6c");
   } else {
     return;
   }
@@ -413,7 +520,7 @@ void TerminalBackend::Impl::SendCursorStyle(int style) {
 
 void TerminalBackend::Impl::SetVisibility(int v) {
   if (v == visibility) return;
-  curs_set(v);
+  Send(v != 0 ? showCursor : hideCursor);
   visibility = v;
 }
 
@@ -421,7 +528,7 @@ std::string TerminalBackend::Impl::CursorStyleAtEnd() const {
   if (cursorStyle == 0) return {};  // never changed: nothing to give back
   // The user's own style where the terminal told it, else the terminal's default one.
   if (setCursorStyle != nullptr)
-    return tiparm(setCursorStyle, decoder.replies().cursorStyle.value_or(0));
+    return WithoutPadding(tiparm(setCursorStyle, decoder.replies().cursorStyle.value_or(0)));
   if (linuxConsole) return "\033[?0c";
   return {};
 }
@@ -444,37 +551,84 @@ void TerminalBackend::Impl::ShowNotice() {
   noticeShown = true;
 }
 
-void TerminalBackend::Impl::DrawRun(const Pc& pc, const ShownScreen::Run& run) {
-  if (utf8) {
-    cchar_t buffer[kScreenColumns];
-    for (int i = 0; i < run.length; ++i) {
-      uint16_t cell = pc.cells[run.row * kScreenColumns + run.column + i];
-      CellStyle style = StyleFor(static_cast<uint8_t>(cell >> 8), plan);
-      attr_t attrs = A_NORMAL;
-      if (style.bold) attrs |= A_BOLD;
-      if (style.reverse) attrs |= A_REVERSE;
-      if (style.blink) attrs |= A_BLINK;
-      wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(cell & 0xFF))),
-                         L'\0'};
-      setcchar(&buffer[i], text, attrs, static_cast<short>(style.pair), nullptr);
-    }
-    mvwadd_wchnstr(stdscr, run.row, run.column, buffer, run.length);
-  } else {
-    chtype buffer[kScreenColumns];
-    for (int i = 0; i < run.length; ++i) {
-      uint16_t cell = pc.cells[run.row * kScreenColumns + run.column + i];
-      CellStyle style = StyleFor(static_cast<uint8_t>(cell >> 8), plan);
-      AsciiGlyph glyph = Cp437ToAscii(static_cast<uint8_t>(cell & 0xFF));
-      chtype c = glyph.lineDrawing ? NCURSES_ACS(glyph.ch)
-                                   : static_cast<chtype>(static_cast<unsigned char>(glyph.ch));
-      c |= COLOR_PAIR(style.pair);
-      if (style.bold) c |= A_BOLD;
-      if (style.reverse) c |= A_REVERSE;
-      if (style.blink) c |= A_BLINK;
-      buffer[i] = c;
-    }
-    mvwaddchnstr(stdscr, run.row, run.column, buffer, run.length);
+void TerminalBackend::Impl::PrepareWriter() {
+  TerminalCodes codes;
+  codes.lines = LINES;
+  codes.columns = COLS;
+  codes.moveTo = WithTwo("cup");
+  codes.scrollRows = WithTwo("csr");
+  codes.scrollUp = WithOne("indn");
+  codes.scrollDown = WithOne("rin");
+  codes.right = WithOne("cuf");
+  if (const char* one = StringCapability("cuf1"); codes.right && one != nullptr) {
+    auto many = codes.right;
+    codes.right = [many, one = WithoutPadding(one)](int n) { return n == 1 ? one : many(n); };
   }
+  codes.left = Plain("cub1");
+  codes.insertOne = Plain("ich1");
+  if (auto insert = WithOne("ich"); codes.insertOne.empty() && insert) codes.insertOne = insert(1);
+  codes.upBy = WithOne("cuu");
+  codes.downBy = WithOne("cud");
+  codes.scrollForward = Plain("ind");
+  codes.scrollReverse = Plain("ri");
+  codes.carriageReturn = Plain("cr");
+  // cud1 keeps the column unless it is a line feed that the terminal's modes turn into a
+  // carriage return and a line feed.
+  termios modes{};
+  bool lineFeedReturns = tcgetattr(STDOUT_FILENO, &modes) != 0 ||
+                         ((modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0);
+  codes.down = Plain("cud1");
+  codes.downKeepsColumn = codes.down != "\n" || !lineFeedReturns;
+  codes.clear = Plain("clear");
+  codes.normal = Plain("sgr0");
+  codes.bold = Plain("bold");
+  codes.blink = Plain("blink");
+  codes.reverse = Plain("rev");
+  codes.charsetOn = Plain("smacs");
+  codes.charsetOff = Plain("rmacs");
+  codes.autoMargins = tigetflag("am") > 0;
+  codes.pendingWrap = tigetflag("xenl") > 0;
+  codes.marginsOff = Plain("rmam");
+  codes.marginsOn = Plain("smam");
+  if (plan.depth != ColorDepth::kMonochrome) {
+    codes.foreground = WithOne("setaf");
+    codes.background = WithOne("setab");
+    if (!codes.foreground || !codes.background) {
+      codes.foreground = WithOne("setf", SetfColor);
+      codes.background = WithOne("setb", SetfColor);
+    }
+  }
+  hideCursor = Plain("civis");
+  showCursor = Plain("cnorm");
+
+  std::array<Glyph, 256> glyphs;
+  std::array<Look, 256> looks;
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<uint8_t>(code);
+    if (utf8) {
+      glyphs[code] = Glyph{Utf8(Cp437ToUnicode(byte)), false};
+    } else {
+      AsciiGlyph glyph = Cp437ToAscii(byte);
+      // A line-drawing character as the terminal's alternate set has it, or the ASCII stand-in
+      // ncurses keeps for a terminal without that set.
+      chtype drawn = glyph.lineDrawing ? NCURSES_ACS(glyph.ch)
+                                       : static_cast<chtype>(static_cast<unsigned char>(glyph.ch));
+      glyphs[code] =
+          Glyph{std::string(1, static_cast<char>(drawn & A_CHARTEXT)), (drawn & A_ALTCHARSET) != 0};
+    }
+    CellStyle style = StyleFor(byte, plan);
+    Look& look = looks[code];
+    look.bold = style.bold;
+    look.blink = style.blink;
+    look.reverse = style.reverse;
+    if (plan.depth != ColorDepth::kMonochrome) {
+      int fg = byte & (plan.depth == ColorDepth::k8 ? 7 : 15);
+      look.foreground = TerminalColor(fg, plan.depth);
+      look.background = TerminalColor((byte >> 4) & 7, plan.depth);
+    }
+  }
+  writer = std::make_unique<FrameWriter>(std::move(codes), std::move(glyphs), looks);
+  output.reserve(16384);  // a full frame, so that gathering one does not reallocate
 }
 
 void TerminalBackend::Impl::Present(const Pc& pc) {
@@ -482,30 +636,32 @@ void TerminalBackend::Impl::Present(const Pc& pc) {
     if (!noticeShown) ShowNotice();
     return;
   }
-  ShownScreen::Changes changes = shown.Compare(pc);
-  if (!changes.Any()) return;
-  if (repaint) {
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    repaint = false;
-  }
-  for (const ShownScreen::Run& run : changes.runs) DrawRun(pc, run);
+  if (shown.Shows(pc)) return;
+  if (!writer) PrepareWriter();
+  // The whole frame (cursor included) is gathered and written with one write, so the terminal
+  // never shows half of it.
+  inFrame = true;
   CursorLook look = LookOf(pc);
-  // A hidden cursor stays wherever the update left it: no move at the end of each update. (What
-  // doupdate still sends at the end is its return to the normal attributes: 12 bytes on tmux.)
   if (!look.visible) SetVisibility(0);
-  leaveok(stdscr, look.visible ? FALSE : TRUE);
-  if (look.visible) wmove(stdscr, look.row, look.column);
-  wnoutrefresh(stdscr);
-  doupdate();
+  if (repaint) {
+    writer->Resize(LINES, COLS);
+    // ncurses' own picture of the screen stays blank and untouched: the frames are not drawn
+    // through it, and reading a key must not make it draw.
+    werase(stdscr);
+    wnoutrefresh(stdscr);
+  }
+  writer->Write(pc.cells, shown, repaint, output);
+  repaint = false;
   if (look.visible) {
-    // Showing the cursor (cnorm) may reset its style, so the style follows it. doupdate and
-    // curs_set have flushed all curses had to send, so the style goes out in order.
+    writer->MoveCursor(look.row, look.column, output);
+    // Showing the cursor (cnorm) may reset its style, so the style follows it.
     bool appeared = visibility != 1;
     SetVisibility(1);
     if (appeared || look.style != cursorStyle) SendCursorStyle(look.style);
   }
   shown.Record(pc);
+  inFrame = false;
+  Send(std::string());
 }
 
 bool TerminalBackend::Impl::WaitForInput(int ms) {
@@ -580,18 +736,22 @@ std::string TerminalBackend::Impl::LeaveScreen(const Pc* lastScreen) {
     clearok(curscr, TRUE);
     wnoutrefresh(stdscr);
     doupdate();
-    return move != nullptr ? tiparm(move, 0, 0) : "";
+    return move != nullptr ? WithoutPadding(tiparm(move, 0, 0)) : "";
   }
   if (lastScreen != nullptr) Present(*lastScreen);
-  // endwin leaves the cursor at the start of the terminal's last line, which it may erase. Where
-  // the terminal is taller than the PC screen, the cursor then goes back up to the line below it.
-  if (LINES > kScreenRows) return move != nullptr ? tiparm(move, kScreenRows, 0) : "";
+  if (move == nullptr) return "";
+  // endwin leaves the cursor at the start of the terminal's last line, which it may erase, moving
+  // there from where curses believes the cursor to be. The frames are not drawn through curses, so
+  // curses is told where the cursor is (mvcur from an unknown place sends an absolute address).
+  // Where the terminal is taller than the PC screen, the cursor then goes back up to the line
+  // below it.
+  if (LINES > kScreenRows) {
+    mvcur(-1, -1, kScreenRows, 0);
+    return WithoutPadding(tiparm(move, kScreenRows, 0));
+  }
   // Else a blank line is scrolled in below the PC screen first, and that is the last line.
-  wmove(stdscr, kScreenRows - 1, 0);
-  leaveok(stdscr, FALSE);
-  wnoutrefresh(stdscr);
-  doupdate();
-  WriteAll(STDOUT_FILENO, "\n");
+  Send(WithoutPadding(tiparm(move, kScreenRows - 1, 0)) + "\n");
+  mvcur(-1, -1, LINES - 1, 0);
   return "";
 }
 
@@ -655,7 +815,7 @@ void TerminalBackend::Pump(Pc& pc, int waitMs) {
   if (ready == 0) return;  // nothing arrived: the screen is as presented
   if (ready < 0 || fds[1].revents != 0) {
     // A signal: stop, or show the screen at the terminal's new size.
-    m.CheckSignals();
+    m.CheckSignals(true);
     m.Present(pc);
     if (ready < 0) return;
   }

@@ -55,13 +55,25 @@ class ShownScreen {
   // What differs between the PC and what is shown. Before anything was recorded (or after
   // Forget) that is every cell and the cursor.
   Changes Compare(const Pc& pc) const;
+  // The terminal shows the PC's screen and cursor as they are (a quick test before Compare).
+  bool Shows(const Pc& pc) const;
   // The PC's screen is now what the terminal shows.
   void Record(const Pc& pc);
   // The terminal lost what it showed (it was resized or cleared).
-  void Forget() { known_ = false; }
+  void Forget();
+
+  // The terminal now shows `cells`; the cursor is as it was.
+  void RecordCells(const std::array<uint16_t, kScreenCells>& cells);
+  // The terminal scrolled rows top to bottom (0-based) by `shift` rows: up when shift > 0 (row
+  // r shows what row r + shift showed), down when shift < 0. The rows that came in are unknown.
+  void Scroll(int top, int bottom, int shift);
+  // What a row shows; only meaningful when the row is known.
+  const uint16_t* Row(int row) const { return &cells_[row * kScreenColumns]; }
+  bool RowKnown(int row) const { return rowKnown_[row]; }
 
  private:
-  bool known_ = false;
+  std::array<bool, kScreenRows> rowKnown_{};
+  bool cursorKnown_ = false;
   std::array<uint16_t, kScreenCells> cells_{};
   CursorLook cursor_{};
 };

@@ -85,6 +85,57 @@ TEST_F(ShownScreenTest, ForgetShowsEverythingAgain) {
   EXPECT_TRUE(c.cursor);
 }
 
+// The quick test says the terminal shows the PC exactly when there is nothing to send.
+TEST_F(ShownScreenTest, ShowsExactlyWhenNothingIsToBeSent) {
+  auto agree = [&](const char* what) {
+    EXPECT_EQ(shown.Shows(pc), !shown.Compare(pc).Any()) << what;
+  };
+  agree("nothing recorded");
+  shown.Record(pc);
+  agree("recorded");
+  EXPECT_TRUE(shown.Shows(pc));
+  Put(24, 79, 0x0741);
+  agree("the last cell changed");
+  shown.Record(pc);
+  pc.cursorColumn = 9;
+  agree("the cursor moved");
+  shown.Record(pc);
+  shown.Scroll(0, 5, 1);
+  agree("a row is not known");
+  shown.Record(pc);
+  shown.Forget();
+  agree("forgotten");
+}
+
+// After the terminal scrolled a band of rows, the rows that moved are compared with where their
+// text went, and the rows that came in empty are sent whole.
+TEST_F(ShownScreenTest, ScrolledRowsMoveWithTheirText) {
+  for (int row = 0; row < kScreenRows; ++row)
+    for (int column = 0; column < kScreenColumns; ++column)
+      Put(row, column, static_cast<uint16_t>(0x1F00 | ('A' + row)));
+  shown.Record(pc);
+  // The text of rows 3 to 10 moves up by two: rows 3 to 8 show what rows 5 to 10 showed.
+  shown.Scroll(3, 10, 2);
+  for (int row = 3; row <= 8; ++row)
+    for (int column = 0; column < kScreenColumns; ++column)
+      Put(row, column, static_cast<uint16_t>(0x1F00 | ('A' + row + 2)));
+  EXPECT_EQ(shown.Compare(pc).runs, (std::vector<CellRun>{{9, 0, 80}, {10, 0, 80}}));
+  shown.Record(pc);
+
+  // Down by three within rows 0 to 24: the top three rows come in empty.
+  shown.Scroll(0, 24, -3);
+  ShownScreen::Changes c = shown.Compare(pc);
+  ASSERT_FALSE(c.runs.empty());
+  EXPECT_EQ(c.runs.front(), (CellRun{0, 0, 80}));
+  EXPECT_EQ(c.runs[2], (CellRun{2, 0, 80}));
+  for (size_t i = 3; i < c.runs.size(); ++i) EXPECT_EQ(c.runs[i].length, 80);  // moved, changed
+  shown.Record(pc);
+
+  // A shift of the whole band or more leaves nothing known in it.
+  shown.Scroll(20, 22, 3);
+  EXPECT_EQ(shown.Compare(pc).runs, (std::vector<CellRun>{{20, 0, 80}, {21, 0, 80}, {22, 0, 80}}));
+}
+
 TEST(CursorLook, PositionIsKeptOnScreen) {
   HeadlessBackend backend;
   Pc pc(backend);

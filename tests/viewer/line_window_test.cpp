@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/str.h"
+#include "platform/dos_files.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "support/files.h"
@@ -565,6 +566,44 @@ TEST_F(LineWindowTest, AShrinkingFileGivesEmptyOrPartialLines) {
     check("after emptying");
   }
   EXPECT_EQ(Window(), Showing(1, 0));
+}
+
+// A document of many file blocks whose lines (empty ones, and long ones joined from pieces) lie
+// across the blocks' edges: the index and every window agree with the document's bytes.
+TEST_F(LineWindowTest, LinesAcrossTheFileBlocksAreReadExactly) {
+  std::vector<std::string> lines;
+  std::string bytes;
+  std::vector<int32_t> starts = {0, 1};  // starts[n] = LineStart(n)
+  for (int n = 1; n <= 300; ++n) {
+    std::string line;
+    for (int i = 0; i < (n * 37) % 230; ++i) line.push_back(static_cast<char>('a' + (n + i) % 26));
+    lines.push_back(line);
+    bytes += line + "\r\n";
+    starts.push_back(static_cast<int32_t>(bytes.size()) + 1);
+  }
+  ASSERT_GT(bytes.size(), 4u * platform::DosFiles::kBlockSize);
+  Open(bytes);
+  auto showing = [&](int top) {
+    std::vector<std::string> rows;
+    for (int n = top; n < top + kRows; ++n) rows.push_back(n <= 300 ? lines[n - 1] : "");
+    return rows;
+  };
+  EXPECT_EQ(Window(), showing(1));
+  ScanToEnd();
+  EXPECT_EQ(w.ScanFrontier, 301);
+  for (int n = 1; n <= 301; ++n) ASSERT_EQ(w.LineStart[n], starts[n]) << n;
+  GoBottom(w);
+  EXPECT_EQ(Window(), showing(279));
+  PageUp(w);
+  EXPECT_EQ(Window(), showing(257));
+  for (int i = 0; i < 40; ++i) LineUp(w);
+  EXPECT_EQ(Window(), showing(217));
+  for (int i = 0; i < 3; ++i) LineDown(w);
+  EXPECT_EQ(Window(), showing(220));
+  PageDown(w);
+  EXPECT_EQ(Window(), showing(242));
+  GoTop(w);
+  EXPECT_EQ(Window(), showing(1));
 }
 
 TEST_F(LineWindowTest, ARemovedFileStaysReadableThroughItsHandle) {
