@@ -17,6 +17,7 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -575,8 +576,8 @@ struct SpoolerPrinter::Impl {
   }
 
   // The destination lp takes when it is not told one: LPDEST, PRINTER (unless it is "lp"), the
-  // Default of the user's lpoptions (not for root), that of the system's, and otherwise none
-  // here: then the spooler's default.
+  // Default of the user's lpoptions, that of the system's, and otherwise none here: then the
+  // spooler's default.
   std::optional<DestName> LocalDefault() {
     const char* env = std::getenv("LPDEST");
     if (env == nullptr || *env == '\0') {
@@ -595,8 +596,11 @@ struct SpoolerPrinter::Impl {
   static std::vector<std::string> LpoptionsFiles(bool userFirst) {
     std::vector<std::string> files;
     const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0' && getuid() != 0)
-      files.push_back(std::string(home) + "/.cups/lpoptions");
+    if (home == nullptr || *home == '\0') {
+      const passwd* user = getpwuid(getuid());
+      home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    if (home != nullptr && *home != '\0') files.push_back(std::string(home) + "/.cups/lpoptions");
     std::string system = ServerRoot() + "/lpoptions";
     if (userFirst)
       files.push_back(system);
