@@ -217,7 +217,10 @@ std::optional<std::string> LpoptionsFor(std::string_view file, const DestName& d
 
 namespace {
 
-constexpr double kLookSeconds = 0.1;  // between two calls of the wait hook
+// Between two calls of the wait hook. The spooler library also waits this long, and no longer,
+// for the rest of an answer it has begun to read; an answer cut short is asked for again where
+// asking again is harmless (the questions about a destination), and otherwise counts as none.
+constexpr double kLookSeconds = 0.25;
 constexpr size_t kFlushBytes = 4096;  // bytes gathered before they go to the spooler
 constexpr size_t kLargestDriverDescription = 8 << 20;
 constexpr const char* kUntitled = "manual";
@@ -499,20 +502,20 @@ struct SpoolerPrinter::Impl {
 
   // Called by the spooler library whenever a connection waited kLookSeconds for the spooler:
   // 1 waits on, 0 gives up.
+  // A wait given up leaves the spooler in the middle of a request: it is not asked anything more
+  // in this pass, not even to cancel the pass's job, which never gets its document's end and is
+  // given up by the spooler on its own.
   static int OnWait(http_t*, void* data) {
     Impl& m = *static_cast<Impl*>(data);
-    if (m.abandoned) return 0;
-    try {
-      if (!m.port.KeepWaiting()) m.abandoned = true;
-    } catch (...) {
-      m.hookError = std::current_exception();
-      m.abandoned = true;
-      m.silent = true;  // the program is on its way out: no more requests
+    if (!m.abandoned) {
+      try {
+        m.abandoned = !m.port.KeepWaiting() || Now() >= m.deadline;
+      } catch (...) {
+        m.hookError = std::current_exception();
+        m.abandoned = true;
+      }
     }
-    if (Now() >= m.deadline) {
-      m.abandoned = true;
-      m.silent = true;
-    }
+    if (m.abandoned) m.silent = true;
     return m.abandoned ? 0 : 1;
   }
 
@@ -525,6 +528,8 @@ struct SpoolerPrinter::Impl {
   PrinterCondition Failed(ipp_status_t status) {
     if (abandoned) return NoAnswer();
     switch (status) {
+      case IPP_STATUS_ERROR_INTERNAL:  // no answer, or one cut short
+        return NoAnswer();
       case IPP_STATUS_ERROR_NOT_FOUND:
         problem = "The printer " + Shown(dest) + " is not there any more.";
         return PrinterCondition::kNoDevice;
@@ -566,6 +571,35 @@ struct SpoolerPrinter::Impl {
 
   Ipp Ask(http_t* http, ipp_t* request, const char* resource) {
     return Ipp(cups.cupsDoRequest(http, request, resource), IppDelete{&cups});
+  }
+
+  // Waits a moment between two tries, with the wait hook called as in any other wait.
+  void Pause() {
+    timespec moment{0, static_cast<long>(kLookSeconds * 1e9)};
+    nanosleep(&moment, nullptr);
+    OnWait(nullptr, this);
+  }
+
+  // Asks the spooler a question that may be asked again (make builds the request), on a
+  // connection of its own, until it answers whole or the time is up. Null when it did not
+  // answer; then `failure` says why. `status` is the answer's status.
+  template <class Make>
+  Ipp Inquire(Make make, PrinterCondition& failure, ipp_status_t& status) {
+    for (;;) {
+      Http http = Connect(failure);
+      if (!http) return Ipp(nullptr, IppDelete{&cups});
+      Ipp answer = Ask(http.get(), make(), "/");
+      status = cups.cupsLastError();
+      if (answer || status != IPP_STATUS_ERROR_INTERNAL || abandoned || Now() >= deadline) {
+        if (!answer) failure = Failed(status);
+        return answer;
+      }
+      Pause();
+      if (abandoned) {
+        failure = NoAnswer();
+        return Ipp(nullptr, IppDelete{&cups});
+      }
+    }
   }
 
   void AddPrinterUri(ipp_t* request, const std::string& name) {
@@ -610,22 +644,26 @@ struct SpoolerPrinter::Impl {
   }
 
   // The spooler's default destination; nothing when it has none or did not say.
-  std::optional<DestName> ServerDefault(http_t* http, PrinterCondition& failure) {
-    ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-    const char* wanted = "printer-name";
-    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
-                       nullptr, &wanted);
-    Ipp answer = Ask(http, request, "/");
-    ipp_status_t status = cups.cupsLastError();
-    ipp_attribute_t* name =
-        answer ? cups.ippFindAttribute(answer.get(), "printer-name", IPP_TAG_NAME) : nullptr;
-    if (answer && status <= IPP_STATUS_OK_CONFLICTING && name != nullptr)
+  std::optional<DestName> ServerDefault(PrinterCondition& failure) {
+    ipp_status_t status = IPP_STATUS_OK;
+    Ipp answer = Inquire(
+        [&] {
+          ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+          const char* wanted = "printer-name";
+          cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
+                             nullptr, &wanted);
+          return request;
+        },
+        failure, status);
+    if (!answer) {
+      if (status == IPP_STATUS_ERROR_NOT_FOUND) NoDefault(failure);
+      return std::nullopt;
+    }
+    ipp_attribute_t* name = cups.ippFindAttribute(answer.get(), "printer-name", IPP_TAG_NAME);
+    if (status <= IPP_STATUS_OK_CONFLICTING && name != nullptr)
       return DestName{cups.ippGetString(name, 0, nullptr), ""};
-    if (abandoned) {
-      failure = NoAnswer();
-    } else if (status == IPP_STATUS_ERROR_NOT_FOUND || (answer && name == nullptr)) {
-      problem = "No printer has been chosen as the default.";
-      failure = PrinterCondition::kNoDevice;
+    if (status == IPP_STATUS_ERROR_NOT_FOUND || status <= IPP_STATUS_OK_CONFLICTING) {
+      NoDefault(failure);
     } else {
       problem = "The print spooler does not say which printer to use.";
       failure = PrinterCondition::kOtherFailure;
@@ -633,18 +671,28 @@ struct SpoolerPrinter::Impl {
     return std::nullopt;
   }
 
+  void NoDefault(PrinterCondition& failure) {
+    problem = "No printer has been chosen as the default.";
+    failure = PrinterCondition::kNoDevice;
+  }
+
   // Asks for the state of the queue `name`. kReady when it answered; otherwise the failure.
-  PrinterCondition Query(http_t* http, const std::string& name, Report& report) {
-    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    AddPrinterUri(request, name);
-    static const char* const kWanted[] = {"printer-state", "printer-state-reasons",
-                                          "printer-is-accepting-jobs", "media-col-default"};
-    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                       static_cast<int>(std::size(kWanted)), nullptr, kWanted);
-    Ipp answer = Ask(http, request, "/");
-    ipp_status_t status = cups.cupsLastError();
-    if (!answer || status > IPP_STATUS_OK_CONFLICTING) {
-      if (abandoned) return NoAnswer();
+  PrinterCondition Query(const std::string& name, Report& report) {
+    PrinterCondition failure = PrinterCondition::kOtherFailure;
+    ipp_status_t status = IPP_STATUS_OK;
+    Ipp answer = Inquire(
+        [&] {
+          ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+          AddPrinterUri(request, name);
+          static const char* const kWanted[] = {"printer-state", "printer-state-reasons",
+                                                "printer-is-accepting-jobs", "media-col-default"};
+          cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+          return request;
+        },
+        failure, status);
+    if (!answer) return failure;
+    if (status > IPP_STATUS_OK_CONFLICTING) {
       if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         problem = "There is no printer called " + Shown(name) + ".";
         return PrinterCondition::kNoDevice;
@@ -726,32 +774,37 @@ struct SpoolerPrinter::Impl {
   // What the queue `name` does with text, from its driver description: none for a queue
   // without one. Nothing when the spooler did not say; then `failure` says why.
   std::optional<Formatter> FormatterFor(const std::string& name, PrinterCondition& failure) {
-    Http http = Connect(failure);
-    if (!http) return std::nullopt;
     std::string resource = "/printers/" + PathSegment(name) + ".ppd";
-    cups.httpClearFields(http.get());
-    http_status_t status = HTTP_STATUS_ERROR;
-    if (cups.httpGet(http.get(), resource.c_str()) == 0) {
-      do {
-        status = cups.httpUpdate(http.get());
-      } while (status == HTTP_STATUS_CONTINUE);
+    for (;;) {
+      Http http = Connect(failure);
+      if (!http) return std::nullopt;
+      cups.httpClearFields(http.get());
+      http_status_t status = HTTP_STATUS_ERROR;
+      if (cups.httpGet(http.get(), resource.c_str()) == 0) {
+        do {
+          status = cups.httpUpdate(http.get());
+        } while (status == HTTP_STATUS_CONTINUE);
+      }
+      if (status == HTTP_STATUS_NOT_FOUND) return Formatter::kNone;
+      if (status == HTTP_STATUS_OK) {
+        std::string description;
+        char buffer[16384];
+        ssize_t got = 0;
+        while ((got = cups.httpRead2(http.get(), buffer, sizeof(buffer))) > 0 &&
+               description.size() < kLargestDriverDescription)
+          description.append(buffer, static_cast<size_t>(got));
+        if (got >= 0) return FormatterOf(description);
+      } else if (status != HTTP_STATUS_ERROR) {
+        // A spooler that does not show the description: the bytes go as they are.
+        return Formatter::kNone;
+      }
+      // No answer, or one cut short: ask again while there is time.
+      if (!abandoned && Now() < deadline) Pause();
+      if (abandoned || Now() >= deadline) {
+        failure = NoAnswer();
+        return std::nullopt;
+      }
     }
-    if (status == HTTP_STATUS_NOT_FOUND) return Formatter::kNone;
-    std::string description;
-    if (status == HTTP_STATUS_OK) {
-      char buffer[16384];
-      ssize_t got = 0;
-      while ((got = cups.httpRead2(http.get(), buffer, sizeof(buffer))) > 0 &&
-             description.size() < kLargestDriverDescription)
-        description.append(buffer, static_cast<size_t>(got));
-      if (got >= 0 && !abandoned) return FormatterOf(description);
-    }
-    if (abandoned) {
-      failure = NoAnswer();
-      return std::nullopt;
-    }
-    // A spooler that does not show the description: the bytes go as they are.
-    return Formatter::kNone;
   }
 
   // Why a pass was refused, when the paper screen does not say it.
@@ -768,14 +821,12 @@ struct SpoolerPrinter::Impl {
     silent = false;
     if (!Load()) return PrinterCondition::kNoDevice;
     PrinterCondition failure = PrinterCondition::kOtherFailure;
-    Http http = Connect(failure);
-    if (!http) return failure;
     std::optional<DestName> chosen = LocalDefault();
-    if (!chosen) chosen = ServerDefault(http.get(), failure);
+    if (!chosen) chosen = ServerDefault(failure);
     if (!chosen) return failure;
     dest = chosen->name;
     Report report;
-    PrinterCondition answered = Query(http.get(), chosen->name, report);
+    PrinterCondition answered = Query(chosen->name, report);
     if (answered != PrinterCondition::kReady) return answered;
     PrinterCondition condition =
         memory.Judge(report.condition, report.errorReasons, report.accepting, Look::kPassStart);
@@ -793,6 +844,8 @@ struct SpoolerPrinter::Impl {
     }
     std::optional<Formatter> kind = FormatterFor(chosen->name, failure);
     if (!kind) return failure;
+    Http http = Connect(failure);
+    if (!http) return failure;
     if (*kind == Formatter::kPages) {
       for (const auto& [name, value] : TextPageOptions(TextPageFor(SheetFor(report, options))))
         options.Set(name, value);
@@ -832,17 +885,15 @@ struct SpoolerPrinter::Impl {
   PrinterCondition Check(Look look) {
     if (!Load()) return PrinterCondition::kNoDevice;
     PrinterCondition failure = PrinterCondition::kOtherFailure;
-    Http http = Connect(failure);
-    if (!http) return failure;
     std::string name = dest;
     if (jobId == 0) {
       std::optional<DestName> chosen = LocalDefault();
-      if (!chosen) chosen = ServerDefault(http.get(), failure);
+      if (!chosen) chosen = ServerDefault(failure);
       if (!chosen) return failure;
       name = chosen->name;
     }
     Report report;
-    PrinterCondition answered = Query(http.get(), name, report);
+    PrinterCondition answered = Query(name, report);
     if (answered != PrinterCondition::kReady) return answered;
     PrinterCondition condition =
         memory.Judge(report.condition, report.errorReasons, report.accepting, look);
@@ -907,9 +958,8 @@ struct SpoolerPrinter::Impl {
     return condition;
   }
 
-  // Drops the open job: the spooler cancels it, so that nothing of it is printed. A spooler
-  // that stopped answering is not asked again; the job it holds never gets its document's end,
-  // and the spooler gives it up on its own.
+  // Drops the open job: the spooler cancels it, so that nothing of it is printed. After a wait
+  // was given up the spooler is not asked (see OnWait).
   void Cancel() {
     if (jobId != 0 && !silent && loaded) {
       std::string problemBefore = problem;

@@ -110,6 +110,7 @@ Sandboxing Relaxed
 CONF
   cat >"$CUPS_DIR/conf/cupsd.conf" <<CONF
 LogLevel debug
+MaxLogSize 0
 Listen $CUPS_DIR/sock
 Browsing No
 BrowseLocalProtocols none

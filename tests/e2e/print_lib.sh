@@ -6,6 +6,11 @@
 #   print_last_job QUEUE        the ID of the job the queue printed last
 #   print_pdf FILE OUT          the PDF inside a printer's job (without its job language wrapper)
 #   print_job_options ID        the options the spooler handed the job's formatter (one a line)
+#   print_layout DOC            the bytes a raw printer gets for the document DOC
+#   print_without_numbers       printer bytes (standard input) without their page-number blocks
+#   print_wait_incoming QUEUE   waits until the queue receives a job; prints its ID
+#   print_expect_message A B    the screen of a job that printed nothing, with lines A and B
+#   print_settle                waits until a message screen waits for its key
 #   print_ink_bands PGM X0 X1   the bands of rows with ink on a rendered page between two pixel
 #                               columns, "first last" a line
 
@@ -68,4 +73,59 @@ print_ink_bands() {
     }
     print "$start ", $h - 1, "\n" if $start >= 0;
   ' "$1" "$2" "$3"
+}
+
+# The paper and message screens show their words, sound their tones, and only then drop the keys
+# typed so far and wait for a new one: a key sent the moment the words appear may be dropped.
+print_settle() { sleep 0.5; }
+
+# print_layout DOC: the bytes a raw printer gets for DOC (lines of at most 80 characters ending
+# in CR LF): 4 blank lines, then the lines with a page-number block after every 58 of them when
+# more follow.
+print_layout() {
+  perl -e '
+    open(my $f, "<:raw", $ARGV[0]) or die "cannot read $ARGV[0]";
+    local $/;
+    my @lines = split /\r\n/, <$f>;
+    print "\r\n" x 4;
+    for my $i (1 .. @lines) {
+      if ($i > 1 && ($i - 1) % 58 == 0) {
+        printf "\r\n%s(%02d)\r\n%s", " " x 37, ($i - 1) / 58, "\r\n" x 6;
+      }
+      print $lines[$i - 1], "\r\n";
+    }
+  ' "$1"
+}
+
+# print_without_numbers: the printer bytes on standard input without their page-number blocks
+# (a blank line, the number in parentheses from column 38, six blank lines).
+print_without_numbers() {
+  perl -0777 -pe 's/\r\n {37}\(\d\d+\)\r\n(?:\r\n){6}//g'
+}
+
+# print_wait_incoming QUEUE: waits until a job of the queue is being received (the reader is in
+# the middle of a printing pass); prints its ID.
+print_wait_incoming() {
+  local i id
+  for i in $(seq 1 400); do
+    id="$(lpstat -l -o "$1" 2>/dev/null | awk '/^[^ \t]/ { job = $1 } /job-incoming/ { print job; exit }')"
+    if [ -n "$id" ]; then
+      echo "${id##*-}"
+      return 0
+    fi
+    sleep 0.02
+  done
+  e2e_fail "no job of $1 was ever being received"
+}
+
+# print_expect_message FIRST REASON: the screen of a job that printed nothing, rows 10 to 14.
+print_expect_message() {
+  e2e_wait_text "$1" 15
+  e2e_expect_eq "message, row 10" "$(printf '%11s%s' '' "$1")" "$(e2e_row 10 | sed 's/ *$//')"
+  e2e_expect_eq "message, row 11" "$(printf '%11s%s' '' "$2" | sed 's/ *$//')" \
+    "$(e2e_row 11 | sed 's/ *$//')"
+  e2e_expect_eq "message, row 12" "           Nothing was printed." "$(e2e_row 12 | sed 's/ *$//')"
+  e2e_expect_eq "message, row 14" "                        PRESS ANY KEY TO CONTINUE" \
+    "$(e2e_row 14 | sed 's/ *$//')"
+  e2e_expect_eq "status line during the message" "$PRINT_STATUS_LINE" "$(e2e_row 25)"
 }
