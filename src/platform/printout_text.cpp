@@ -1,6 +1,9 @@
 #include "platform/printout_text.h"
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cctype>
 
 #include "platform/cp437.h"
 
@@ -70,7 +73,7 @@ void PrintoutText::Add(std::string_view bytes, std::string& out) {
       if (b == kTab)
         out.push_back(' ');
       else
-        Glyph(b, out);
+        out += glyphs_[b];
     }
   }
 }
@@ -89,7 +92,15 @@ void PrintoutText::EndSheet(std::string& out) {
 void PrintoutText::Finish(std::string& out) {
   if (heldBreak_) out.push_back('\n');
   if (heldCr_) out.push_back('\r');
-  *this = PrintoutText();
+  Reset();
+}
+
+void PrintoutText::Reset() {
+  column_ = 0;
+  heldCr_ = false;
+  heldBreak_ = false;
+  breakColumn_ = 0;
+  pad_ = 0;
 }
 
 void PrintoutText::Flush(std::string& out) {
@@ -100,8 +111,38 @@ void PrintoutText::Flush(std::string& out) {
   pad_ = std::min(breakColumn_, kColumns);
 }
 
-void PrintoutText::Glyph(uint8_t code, std::string& out) {
-  AppendUtf8(Cp437ToUnicode(code), out);
+PrintoutText::Glyphs PrintoutText::Utf8Glyphs() {
+  Glyphs glyphs;
+  for (int code = 0; code < 256; ++code)
+    AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(code)), glyphs[code]);
+  return glyphs;
+}
+
+PrintoutText::Glyphs PrintoutText::GlyphsFor(const std::string& encoding) {
+  Glyphs glyphs = Utf8Glyphs();
+  std::string name;
+  for (char c : encoding)
+    name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  iconv_t convert = iconv_open(name.c_str(), "UTF-8");
+  for (int code = 0; code < 256; ++code) {
+    bool holds = false;
+    if (convert != reinterpret_cast<iconv_t>(-1)) {
+      std::string in = glyphs[code];
+      char out[16];
+      char* inPtr = in.data();
+      size_t inLeft = in.size();
+      char* outPtr = out;
+      size_t outLeft = sizeof(out);
+      iconv(convert, nullptr, nullptr, nullptr, nullptr);
+      holds = iconv(convert, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+              inLeft == 0;
+    }
+    // Codes below 32 stand for their glyphs, which no printer's set holds as such.
+    if (!holds || code < 32 || code == 127)
+      glyphs[code] = std::string(1, Cp437ToPlainAscii(static_cast<uint8_t>(code)));
+  }
+  if (convert != reinterpret_cast<iconv_t>(-1)) iconv_close(convert);
+  return glyphs;
 }
 
 }  // namespace manual::platform

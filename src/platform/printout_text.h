@@ -1,9 +1,11 @@
 // The printer's bytes as a text formatter of the print spooler must get them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace manual::platform {
 
@@ -12,7 +14,8 @@ namespace manual::platform {
 //
 // - Every code shows its code page 437 glyph as the screen draws it, control codes included
 //   (a smiley for 1, an arrow for 27 and so on), so that no byte acts as a command of the
-//   formatter (form feed, vertical tab, escape sequences).
+//   formatter (form feed, vertical tab, escape sequences); or, for a printer that cannot print
+//   that glyph, a plain ASCII stand-in (GlyphsFor).
 // - CR returns to the start of the line and LF moves to the next line without leaving the
 //   column: CR LF ends a line, a LF alone continues below where the line stood (the line
 //   printer's staircase), a CR alone lets the line be printed over.
@@ -28,6 +31,18 @@ class PrintoutText {
  public:
   static constexpr int kColumns = 80;
 
+  // What every code prints as.
+  using Glyphs = std::array<std::string, 256>;
+  // The code page 437 glyphs in UTF-8.
+  static Glyphs Utf8Glyphs();
+  // For a printer whose character set is `encoding` (an iconv name, such as ASCII, CP437 or
+  // ISO-8859-1): the glyphs in UTF-8 where that set holds them, elsewhere their plain ASCII
+  // stand-ins (Cp437ToPlainAscii); only the stand-ins when the set is unknown.
+  static Glyphs GlyphsFor(const std::string& encoding);
+
+  PrintoutText() : PrintoutText(Utf8Glyphs()) {}
+  explicit PrintoutText(Glyphs glyphs) : glyphs_(std::move(glyphs)) {}
+
   // Appends the UTF-8 text for `bytes` to `out`.
   void Add(std::string_view bytes, std::string& out);
   // The layout's page ended with the line end just added.
@@ -37,7 +52,9 @@ class PrintoutText {
 
  private:
   void Flush(std::string& out);
-  void Glyph(uint8_t code, std::string& out);
+  void Reset();
+
+  Glyphs glyphs_;
 
   int column_ = 0;          // where the next character prints, 0 for the first column
   bool heldCr_ = false;     // a CR not yet known to be part of a CR LF

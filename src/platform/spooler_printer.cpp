@@ -413,16 +413,28 @@ enum class Formatter {
   kLines,  // counts it out in lines and columns for a text-only printer (texttotext)
 };
 
-// The formatter a queue's driver description (PPD) sends text through.
-Formatter FormatterOf(std::string_view description) {
-  bool lines = false;
-  while (!description.empty() && !lines) {
+// What a queue does with text, and for a text-only printer the character set it prints in.
+struct Formatting {
+  Formatter formatter = Formatter::kNone;
+  std::string encoding;
+};
+
+// The formatting a queue's driver description (PPD) gives text: through texttotext, in its
+// default character set (ASCII unless the description names another), or else through a
+// formatter that lays out pages.
+Formatting FormattingOf(std::string_view description) {
+  Formatting found{Formatter::kPages, "ASCII"};
+  while (!description.empty()) {
     size_t end = description.find('\n');
-    std::string_view line = description.substr(0, end);
+    std::string_view line = Trim(description.substr(0, end));
     description = end == std::string_view::npos ? std::string_view() : description.substr(end + 1);
-    lines = StartsWith(line, "*cupsFilter") && line.find("texttotext") != std::string_view::npos;
+    if (StartsWith(line, "*cupsFilter") && line.find("texttotext") != std::string_view::npos)
+      found.formatter = Formatter::kLines;
+    constexpr std::string_view kEncoding = "*DefaultPrinterEncoding:";
+    if (StartsWith(line, kEncoding))
+      found.encoding = std::string(Trim(line.substr(kEncoding.size())));
   }
-  return lines ? Formatter::kLines : Formatter::kPages;
+  return found;
 }
 
 // What a destination reports about itself.
@@ -773,7 +785,7 @@ struct SpoolerPrinter::Impl {
 
   // What the queue `name` does with text, from its driver description: none for a queue
   // without one. Nothing when the spooler did not say; then `failure` says why.
-  std::optional<Formatter> FormatterFor(const std::string& name, PrinterCondition& failure) {
+  std::optional<Formatting> FormattingFor(const std::string& name, PrinterCondition& failure) {
     std::string resource = "/printers/" + PathSegment(name) + ".ppd";
     for (;;) {
       Http http = Connect(failure);
@@ -785,7 +797,7 @@ struct SpoolerPrinter::Impl {
           status = cups.httpUpdate(http.get());
         } while (status == HTTP_STATUS_CONTINUE);
       }
-      if (status == HTTP_STATUS_NOT_FOUND) return Formatter::kNone;
+      if (status == HTTP_STATUS_NOT_FOUND) return Formatting{};
       if (status == HTTP_STATUS_OK) {
         std::string description;
         char buffer[16384];
@@ -793,10 +805,10 @@ struct SpoolerPrinter::Impl {
         while ((got = cups.httpRead2(http.get(), buffer, sizeof(buffer))) > 0 &&
                description.size() < kLargestDriverDescription)
           description.append(buffer, static_cast<size_t>(got));
-        if (got >= 0) return FormatterOf(description);
+        if (got >= 0) return FormattingOf(description);
       } else if (status != HTTP_STATUS_ERROR) {
         // A spooler that does not show the description: the bytes go as they are.
-        return Formatter::kNone;
+        return Formatting{};
       }
       // No answer, or one cut short: ask again while there is time.
       if (!abandoned && Now() < deadline) Pause();
@@ -842,17 +854,23 @@ struct SpoolerPrinter::Impl {
       std::optional<std::string> found = LpoptionsFor(ReadWholeFile(file), *chosen);
       if (found) options.Parse(*found);
     }
-    std::optional<Formatter> kind = FormatterFor(chosen->name, failure);
-    if (!kind) return failure;
+    std::optional<Formatting> formatting = FormattingFor(chosen->name, failure);
+    if (!formatting) return failure;
+    Formatter kind = formatting->formatter;
     Http http = Connect(failure);
     if (!http) return failure;
-    if (*kind == Formatter::kPages) {
+    text = PrintoutText();
+    if (kind == Formatter::kPages) {
       for (const auto& [name, value] : TextPageOptions(TextPageFor(SheetFor(report, options))))
         options.Set(name, value);
       options.Set("wrap", "false");
       options.Set("columns", "1");
       options.Set("prettyprint", "false");
-    } else if (*kind == Formatter::kLines) {
+    } else if (kind == Formatter::kLines) {
+      // The printer prints what its character set holds; the rest stands in plain ASCII.
+      const char* encoding = options.Get("PrinterEncoding");
+      text = PrintoutText(
+          PrintoutText::GlyphsFor(encoding != nullptr ? encoding : formatting->encoding));
       for (const char* margin : {"page-left", "page-right", "page-top", "page-bottom"})
         options.Set(margin, "0");
       options.Set("page-height", std::to_string(kSheetLines));
@@ -864,7 +882,7 @@ struct SpoolerPrinter::Impl {
     int id = cups.cupsCreateJob(http.get(), chosen->name.c_str(), title.c_str(), options.count(),
                                 options.get());
     if (id <= 0) return Failed(cups.cupsLastError());
-    const char* format = *kind == Formatter::kNone ? CUPS_FORMAT_TEXT : kUtf8Text;
+    const char* format = kind == Formatter::kNone ? CUPS_FORMAT_TEXT : kUtf8Text;
     if (cups.cupsStartDocument(http.get(), chosen->name.c_str(), id, title.c_str(), format, 1) !=
         HTTP_STATUS_CONTINUE) {
       PrinterCondition started = Failed(cups.cupsLastError());
@@ -874,7 +892,7 @@ struct SpoolerPrinter::Impl {
     }
     job = std::move(http);
     jobId = id;
-    formatter = *kind;
+    formatter = kind;
     documentOpen = true;
     linesSinceCheck = 0;
     previous = 0;

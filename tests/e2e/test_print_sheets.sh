@@ -145,6 +145,43 @@ for queue in letter a4; do
   done
 done
 
+# A text-only printer (the Generic Text-Only driver; texttotext counts lines and columns): every
+# page is 66 lines ending in a form feed, with the page number on line 64. Its character set
+# decides the characters: in ASCII the special line has plain stand-ins; in code page 437 it is
+# the document's own bytes (with the TAB spaced out and the smiley, a control code on such a
+# printer, as a stand-in).
+cups_add_queue text -m drv:///cupsfilters.drv/textonly.ppd || e2e_fail "no text-only queue"
+special_ascii="$(printf 'Cafe    price L5 +--+ | +-+ #### o')"
+special_cp437="$(printf 'Caf\202    price \2345 \332\304\304\277 \263 \300\304\331 \260\261\262\333 o')"
+for encoding in ASCII CP437; do
+  lpadmin -p text -o PrinterEncoding="$encoding"
+  print_order_form "The manual of the reader"
+  cups_jobs_done || e2e_fail "text $encoding: the job did not finish"
+  file="$(cups_job_file text "$(print_last_job text)")"
+  case "$encoding" in ASCII) want="$special_ascii" ;; *) want="$special_cp437" ;; esac
+  report="$(perl -e '
+    local $/;
+    open(my $f, "<:raw", $ARGV[0]) or die;
+    my @pages = split /\f/, <$f>;
+    for my $p (0 .. $#pages) {
+      my @lines = split /\r?\n/, $pages[$p], -1;
+      pop @lines if @lines && $lines[-1] eq "";
+      my $number = defined $lines[63] ? $lines[63] : "";
+      $number =~ s/^\s+//;
+      # A form feed ends the page; the blank lines before it may be left out.
+      printf "page %d: %s, line 5 [%s], line 64 [%s]\n", $p + 1,
+        (@lines <= 66 ? "at most 66 lines" : scalar(@lines) . " lines"), $lines[4], $number;
+    }
+    for my $line (split /\r?\n/, join("", @pages)) { print "special [$line]\n" if $line =~ /^Caf/; }
+  ' "$file")"
+  expected_report="page 1: at most 66 lines, line 5 [Order form line 1], line 64 [(01)]
+page 2: at most 66 lines, line 5 [Order form line 59], line 64 [(02)]
+page 3: at most 66 lines, line 5 [Order form line 117], line 64 []
+special [$want]
+special [$want]"
+  e2e_expect_eq "text $encoding: pages" "$expected_report" "$report"
+done
+
 e2e_keys Escape
 e2e_wait_exit
 e2e_expect_eq "exit status" 0 "$E2E_STATUS"

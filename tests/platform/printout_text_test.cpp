@@ -88,3 +88,36 @@ TEST(PrintoutTextTest, FinishStartsAFreshPass) {
 
 }  // namespace
 }  // namespace manual::platform
+
+namespace manual::platform {
+namespace {
+
+TEST(PrintoutTextTest, ALinePrinterGetsWhatItsCharacterSetHolds) {
+  const struct {
+    const char* encoding;
+    std::string line;  // of codes 82 9C C4 B3 DA B0 DB 01 0C 7F and A
+  } cases[] = {
+      {"ASCII", "eL-|+##of^A"},      {"CP437", "é£─│┌░█of^A"},       {"cp437", "é£─│┌░█of^A"},
+      {"ISO-8859-1", "é£-|+##of^A"}, {"NO-SUCH-SET", "eL-|+##of^A"},  // an unknown set: plain
+                                                                      // stand-ins only
+  };
+  for (const auto& tc : cases) {
+    PrintoutText text(PrintoutText::GlyphsFor(tc.encoding));
+    std::string out;
+    text.Add(
+        "\x82\x9C\xC4\xB3\xDA\xB0\xDB\x01\x0C\x7F"
+        "A\r\n",
+        out);
+    text.Finish(out);
+    EXPECT_EQ(out, tc.line + "\n") << tc.encoding;
+  }
+  // Every stand-in is printable ASCII.
+  PrintoutText::Glyphs ascii = PrintoutText::GlyphsFor("ASCII");
+  for (int code = 0; code < 256; ++code) {
+    ASSERT_EQ(ascii[code].size(), 1u) << code;
+    EXPECT_TRUE(ascii[code][0] >= 0x20 && ascii[code][0] < 0x7F) << code;
+  }
+}
+
+}  // namespace
+}  // namespace manual::platform
