@@ -2,7 +2,8 @@
 # Installs what building and testing the reader needs (Debian packages), when it is missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libcups2-dev cups cups-client tmux clang libclang-rt-14-dev ncurses-term)
+  libbenchmark-dev libcups2-dev cups cups-client tmux clang libclang-rt-14-dev ncurses-term
+  cups-filters poppler-utils fonts-dejavu-core perl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

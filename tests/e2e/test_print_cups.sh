@@ -87,10 +87,25 @@ print_order_form "$first_line"
 cups_jobs_done || e2e_fail "the failing job did not end"
 cups_wait_printer reader "out of paper" || e2e_fail "the spooler did not report the paper"
 cups_mode reader ok
+# The two tones: the terminal's bells, heard as two (tmux notes each bell it can tell apart), and
+# sounded once the message is on the screen.
+bells="$E2E_WORK/bells"
+output="$E2E_WORK/output"
+tmux -L "$E2E_SOCKET" set-option -g bell-action any
+tmux -L "$E2E_SOCKET" set-option -g monitor-bell on
+tmux -L "$E2E_SOCKET" set-hook -g alert-bell "run-shell 'date +%s.%N >>$bells'"
 e2e_keys p
 e2e_wait_text "$menu_line"
+e2e_output_start "$output"
 e2e_keys 2
 e2e_wait_text "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT"
+print_settle
+e2e_output_stop
+e2e_expect_eq "bells heard" 2 "$(wc -l <"$bells" 2>/dev/null || echo 0)"
+gap="$(awk 'NR == 1 { first = $1 } NR == 2 { printf "%d", ($1 - first) * 1000 }' "$bells")"
+((gap >= 150)) || e2e_fail "the two bells came $gap ms apart"
+perl -0777 -ne 'exit !(/OUT OF PAPER.*\a/s && !/\a.*OUT OF PAPER/s)' "$output" ||
+  e2e_fail "a bell rang before the paper message was on the screen"
 e2e_expect_eq "paper screen, row 5" \
   "                THE PRINTER IS OUT OF PAPER OR YOU TURNED IT" "$(e2e_row 5 | sed 's/ *$//')"
 e2e_expect_eq "paper screen, row 6" \
@@ -98,7 +113,6 @@ e2e_expect_eq "paper screen, row 6" \
 e2e_expect_eq "status line on row 25" "$status_line" "$(e2e_row 25)"
 e2e_expect_eq "jobs queued at the paper screen" "" "$(lpstat -o)"
 # A key restarts the pass; the viewer comes back once the order form has gone out again.
-print_settle
 e2e_keys Space
 e2e_wait_gone "THE PRINTER IS OUT OF PAPER" 20
 e2e_wait_text "$help_line" 20
