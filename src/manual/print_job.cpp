@@ -306,8 +306,9 @@ void PrintDocument(Program& p, const Str& printFile) {
     }
     // A Q that stopped a wait for the printer ends the job quietly: the user asked for it.
     if (!reading && TakeQuitKey(c)) return std::nullopt;
-    // A file that could not be read whole is not printed: its lines make room for the message.
-    if (reading) printLines.Release();
+    // The job ends here: its lines make room for the message (a file too large for the string
+    // space has filled it).
+    printLines.Release();
     ShowNotPrintedScreen(c, NotPrintedLines(error, reading, printFile, console::PrinterProblem(c)));
     return std::nullopt;
   };

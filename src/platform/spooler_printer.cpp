@@ -513,10 +513,9 @@ struct SpoolerPrinter::Impl {
   }
 
   // Called by the spooler library whenever a connection waited kLookSeconds for the spooler:
-  // 1 waits on, 0 gives up.
-  // A wait given up leaves the spooler in the middle of a request: it is not asked anything more
-  // in this pass, not even to cancel the pass's job, which never gets its document's end and is
-  // given up by the spooler on its own.
+  // 1 waits on, 0 gives up. A wait given up leaves the spooler in the middle of a request: it is
+  // not asked anything more in this pass, not even to cancel the pass's job, which never gets
+  // its document's end and is given up by the spooler on its own.
   static int OnWait(http_t*, void* data) {
     Impl& m = *static_cast<Impl*>(data);
     if (!m.abandoned) {
