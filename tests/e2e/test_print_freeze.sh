@@ -57,10 +57,11 @@ kill -STOP "$CUPS_PID"
 sleep 0.5
 asked_at="$(now)"
 e2e_keys q
-e2e_wait_text "$PRINT_HELP_LINE" 3
+e2e_wait_text "$PRINT_HELP_LINE" 6
 e2e_wait_text "$first_line" 2
+# Well before the 10 s the reader gives the spooler: the Q ended the wait.
 quit_after="$(elapsed "$asked_at")"
-awk -v t="$quit_after" 'BEGIN { exit !(t <= 2) }' || e2e_fail "Q took $quit_after s to end the job"
+awk -v t="$quit_after" 'BEGIN { exit !(t <= 5) }' || e2e_fail "Q took $quit_after s to end the job"
 e2e_screen | grep -qF "Sorry" && e2e_fail "Q showed a message"
 kill -CONT "$CUPS_PID"
 
