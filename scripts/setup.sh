@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
   libbenchmark-dev libcups2-dev cups cups-client tmux clang libclang-rt-14-dev ncurses-term
-  dpkg-dev file man-db groff-base mandoc lintian xvfb xterm xdotool strace)
+  dpkg-dev file man-db groff-base mandoc lintian xvfb xterm xdotool strace cups-filters
+  poppler-utils fonts-dejavu-core perl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

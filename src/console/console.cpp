@@ -181,6 +181,13 @@ Str PollKey(Console& c) {
   return CharText(k.ch);
 }
 
+bool KeyWaiting(const Console& c, char ch) {
+  auto fold = [](uint8_t x) { return x >= 'a' && x <= 'z' ? static_cast<uint8_t>(x - 32) : x; };
+  for (const platform::KeyEvent& k : c.pc.keys)
+    if (!Extended(k) && fold(k.ch) == fold(static_cast<uint8_t>(ch))) return true;
+  return false;
+}
+
 Str ReadKey(Console& c) {
   platform::KeyEvent k = c.pc.ReadKey();
   c.lastKey = k;

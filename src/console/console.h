@@ -65,6 +65,9 @@ uint8_t CurrentAttr(const Console& c);
 Str PollKey(Console& c);
 // Waits for a key and consumes it; NUL for an extended key.
 Str ReadKey(Console& c);
+// Whether a key typed and not yet taken is the character ch, in either case of a to z. Looks
+// only at the keys the keyboard already holds; takes none of them.
+bool KeyWaiting(const Console& c, char ch);
 
 // --- text-file channels
 void OpenInput(Console& c, const Str& name, int channel);

@@ -1,5 +1,7 @@
 #include "console/printer.h"
 
+#include <utility>
+
 namespace manual::console {
 
 namespace {
@@ -73,9 +75,32 @@ void PrinterTab(Console& c, int column) {
   while (c.printerColumn < column - 1) SendChar(c, ' ');
 }
 
+void StartPrinterPass(Console& c, const Str& title) {
+  c.pc.NoteActivity();
+  c.pc.Printer().StartPass(title.view());
+}
+
+void EndPrinterSheet(Console& c) {
+  c.pc.Printer().EndSheet();
+}
+
 void EndPrinterPass(Console& c) {
   c.pc.NoteActivity();
-  c.pc.Printer().EndPass();
+  ErrorNumber error = PrinterError(c.pc.Printer().EndPass());
+  if (error != 0) throw ServiceError(error);
+}
+
+void CancelPrinterPass(Console& c) {
+  c.pc.NoteActivity();
+  c.pc.Printer().CancelPass();
+}
+
+std::string PrinterProblem(Console& c) {
+  return c.pc.Printer().Problem();
+}
+
+void SetPrinterWait(Console& c, std::function<bool()> stillWanted) {
+  c.pc.Printer().SetWaitHook(std::move(stillWanted));
 }
 
 void Sound(Console& c, int hz, double ticks) {

@@ -3,6 +3,9 @@
 // but ready raises a ServiceError.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "console/console.h"
 #include "console/str.h"
 #include "platform/printer_port.h"
@@ -20,8 +23,23 @@ void PrinterText(Console& c, const Str& text);
 void PrinterLine(Console& c, const Str& text);
 // Pads with spaces so that the next character lands in `column` (1-based) of the printed line.
 void PrinterTab(Console& c, int column);
+// Starts a printing pass of the document called `title` (the printed file's name).
+void StartPrinterPass(Console& c, const Str& title);
+// The layout's page ends after the line just printed: on a printer that forms its own sheets,
+// the next line starts a new sheet. Sends nothing.
+void EndPrinterSheet(Console& c);
 // Ends the current printing pass: what has been sent is handed on to the printer as one job.
+// Raises the printer's error when it cannot be.
 void EndPrinterPass(Console& c);
+// Breaks the current printing pass off: the printer drops what it holds of it, so that nothing
+// more of it is printed.
+void CancelPrinterPass(Console& c);
+// In plain words, why the printer failed last; empty when there is nothing to add.
+std::string PrinterProblem(Console& c);
+// While the printer keeps the program waiting, `stillWanted` is called about ten times a
+// second; when it returns false the printer stops waiting and the printer operation raises 24.
+// An empty function waits to the printer's own time limit.
+void SetPrinterWait(Console& c, std::function<bool()> stillWanted);
 
 // Sounds hz hertz for ticks clock ticks (18.2 a second).
 void Sound(Console& c, int hz, double ticks);

@@ -1,7 +1,9 @@
 #include "manual/print_job.h"
 
+#include <array>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -34,7 +36,11 @@ constexpr const char* kMissingLines[3] = {
     "             PRESS ANY KEY TO CONTINUE             ",
 };
 
+constexpr const char* kNothing = "Nothing was printed.";
+
 constexpr int kChannel = 1;
+// The widest message line: from column 12 to the end of the row.
+constexpr int kMessageWidth = 69;
 
 // Resume points of the job's protected section.
 enum ResumePoint { kReadFile, kPrintRestart };
@@ -55,10 +61,7 @@ class PrintLineTable {
       throw console::ServiceError(console::err::kOutOfMemory);
     }
   }
-  ~PrintLineTable() {
-    lines_.clear();
-    if (space_ != nullptr) space_->Release(charged_);
-  }
+  ~PrintLineTable() { Release(); }
   PrintLineTable(const PrintLineTable&) = delete;
   PrintLineTable& operator=(const PrintLineTable&) = delete;
 
@@ -78,6 +81,14 @@ class PrintLineTable {
   }
   int Count() const { return count_; }  // LoadedLineCount
   const Str& operator[](int n) const { return lines_[n]; }
+  // Gives back the lines and the table's room in the string space.
+  void Release() {
+    lines_.clear();
+    lines_.shrink_to_fit();
+    count_ = 0;
+    if (space_ != nullptr) space_->Release(charged_);
+    charged_ = 0;
+  }
 
  private:
   void Charge(int slots) {
@@ -97,17 +108,32 @@ class PrintLineTable {
 struct JobResources {
   explicit JobResources(Console& console) : c(console) {}
   ~JobResources() {
-    EndPass();
+    // An error is leaving the job: nothing waits on the printer for it any more, and the pass
+    // it broke off is dropped.
+    console::SetPrinterWait(c, nullptr);
+    try {
+      CancelPass();
+    } catch (...) {
+    }
     console::CloseChannel(c, kChannel);
   }
   JobResources(const JobResources&) = delete;
   JobResources& operator=(const JobResources&) = delete;
 
-  void StartPass() { passOpen = true; }
-  void EndPass() {
-    if (!passOpen) return;
+  void StartPass(const Str& title) {
+    passOpen = true;
+    console::StartPrinterPass(c, title);
+  }
+  // The pass is complete: the printer prints it.
+  void FinishPass() {
     passOpen = false;
     console::EndPrinterPass(c);
+  }
+  // The pass is broken off: the printer prints nothing more of it than it already had.
+  void CancelPass() {
+    if (!passOpen) return;
+    passOpen = false;
+    console::CancelPrinterPass(c);
   }
 
   Console& c;
@@ -152,6 +178,53 @@ void ShowMissingFileScreen(Console& c, const Str& printFile) {
   }
 }
 
+// Cuts a message line to what fits on a row from column 12.
+std::string Fit(std::string line) {
+  if (line.size() > static_cast<size_t>(kMessageWidth)) line.resize(kMessageWidth);
+  return line;
+}
+
+// The three lines that say why nothing was printed: what went wrong, the printer's own reason
+// when it gave one, and the outcome.
+std::array<std::string, 3> NotPrintedLines(ErrorNumber error, bool reading, const Str& printFile,
+                                           const std::string& problem) {
+  std::string file(printFile.view());
+  bool memory = error == console::err::kOutOfStringSpace || error == console::err::kOutOfMemory;
+  if (reading && memory)
+    return {"Sorry, the file " + file + " is too large to print.", "", kNothing};
+  if (reading) return {"Sorry, I can't read the file " + file + ".", "", kNothing};
+  std::string first = "Sorry, the printer could not print " + file + ".";
+  if (error == console::err::kDeviceUnavailable) first = "Sorry, no printer is available.";
+  if (error == console::err::kDeviceTimeout) first = "Sorry, the printer is not ready.";
+  if (memory) first = "Sorry, there is not enough memory to print " + file + ".";
+  return {Fit(first), Fit(problem), kNothing};
+}
+
+// The screen for a job that ends without printing: the message, one tone, a fresh key.
+void ShowNotPrintedScreen(Console& c, const std::array<std::string, 3>& lines) {
+  console::ClearScreen(c);
+  const int rows[3] = {10, 11, 12};
+  for (int i = 0; i < 3; ++i) {
+    console::Locate(c, rows[i], 12);
+    console::PrintLine(c, Str(lines[i]));
+  }
+  console::Locate(c, 14, 12);
+  console::PrintLine(c, Str(kMissingLines[2]));
+  console::Sound(c, 1500, 1);
+  // Keys typed while the printer kept the program waiting do not end the message unseen.
+  while (!console::PollKey(c).empty()) {
+  }
+  while (console::PollKey(c).empty()) {
+  }
+}
+
+// Takes the keys up to a waiting Q: true when there was one.
+bool TakeQuitKey(Console& c) {
+  if (!console::KeyWaiting(c, 'Q')) return false;
+  while (console::UpperCase(console::PollKey(c)) != "Q") {
+  }
+  return true;
+}
 }  // namespace
 
 Str PrintStatusLine() {
@@ -168,19 +241,31 @@ void PrintDocument(Program& p, const Str& printFile) {
   JobResources job(c);
   int linesOnPage = 0;
   int pageNumber = 0;
+  bool reading = false;
+
+  // While the printer keeps the job waiting, the screen and the keyboard stay alive, and a Q
+  // stops the wait.
+  console::SetPrinterWait(c, [&c] {
+    c.pc.Refresh();
+    return !console::KeyWaiting(c, 'Q');
+  });
 
   auto section = [&](int point) {
     if (point == kReadFile) {
+      reading = true;
       console::OpenInput(c, printFile, kChannel);
       while (!console::AtEnd(c, kChannel)) printLines.Append(console::ReadLine(c, kChannel));
       console::CloseChannel(c, kChannel);
+      reading = false;
     }
     // PrintRestart
-    job.StartPass();
+    job.StartPass(printFile);
     for (int k = 0; k < 4; ++k) console::PrinterLine(c, Str());
+    bool quit = false;
     for (int i = 1; i <= printLines.Count(); ++i) {
       Str menuKey = console::UpperCase(console::PollKey(c));
-      if (menuKey == "Q") break;
+      quit = menuKey == "Q";
+      if (quit) break;
       if (linesOnPage == kLinesPerPage) {
         linesOnPage = 0;
         ++pageNumber;
@@ -190,24 +275,41 @@ void PrintDocument(Program& p, const Str& printFile) {
         console::PrinterTab(c, kPageNumberColumn);
         console::PrinterText(c, Str());
         console::PrinterLine(c, console::Concat(console::Concat(Str("("), pageLabel), Str(")")));
-        for (int k = 0; k < 6; ++k) console::PrinterLine(c, Str());
+        for (int k = 0; k < 6; ++k) {
+          console::PrinterLine(c, Str());
+          // On paper of 66 lines the page ends after the second of them; the other four are the
+          // top of the next page.
+          if (k == 1) console::EndPrinterSheet(c);
+        }
       }
       console::PrinterLine(c, printLines[i]);
       ++linesOnPage;
     }
-    job.EndPass();
+    // After Q the printer prints nothing more of the pass than it already had.
+    if (quit)
+      job.CancelPass();
+    else
+      job.FinishPass();
   };
 
-  // PrintErrorHandler. The pass the error broke off is over first: what was sent stays sent.
+  // PrintErrorHandler. The pass the error broke off is dropped first, so that only whole copies
+  // come out.
   auto handler = [&](ErrorNumber error) -> std::optional<int> {
-    job.EndPass();
+    job.CancelPass();
     if (error == console::err::kOutOfPaper || error == console::err::kDeviceFault) {
       ShowPaperScreen(c, statusLine);
       return kPrintRestart;
     }
     if (error == console::err::kFileNotFound || error == console::err::kBadFileNameOrNumber) {
       ShowMissingFileScreen(c, printFile);
+      return std::nullopt;
     }
+    // A Q that stopped a wait for the printer ends the job quietly: the user asked for it.
+    if (!reading && TakeQuitKey(c)) return std::nullopt;
+    // The job ends here: its lines make room for the message (a file too large for the string
+    // space has filled it).
+    printLines.Release();
+    ShowNotPrintedScreen(c, NotPrintedLines(error, reading, printFile, console::PrinterProblem(c)));
     return std::nullopt;
   };
 

@@ -231,4 +231,37 @@ AsciiGlyph Cp437ToAscii(uint8_t code) {
   return kAsciiHigh[code - 128];
 }
 
+char Cp437ToPlainAscii(uint8_t code) {
+  AsciiGlyph glyph = Cp437ToAscii(code);
+  if (!glyph.lineDrawing) return glyph.ch;
+  switch (glyph.ch) {
+    case 'q':
+      return '-';
+    case 'x':
+      return '|';
+    case 'a':
+    case '0':
+      return '#';
+    case 'f':
+    case '~':
+      return 'o';
+    case 'y':
+    case ',':
+      return '<';
+    case 'z':
+    case '+':
+      return '>';
+    case '-':
+      return '^';
+    case '.':
+      return 'v';
+    case '{':
+      return 'n';
+    case '}':
+      return 'L';
+    default:  // corners, tees, crosses, plus-minus, diamond
+      return '+';
+  }
+}
+
 }  // namespace manual::platform

@@ -28,4 +28,9 @@ struct AsciiGlyph {
 };
 AsciiGlyph Cp437ToAscii(uint8_t code);
 
+// A plain ASCII character that stands for the code where nothing better can be printed: the code
+// itself below 127, letters without their accents, lines as - | and +, shades and blocks as #,
+// arrows as < > ^ v.
+char Cp437ToPlainAscii(uint8_t code);
+
 }  // namespace manual::platform

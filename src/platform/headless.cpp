@@ -5,10 +5,14 @@ namespace manual::platform {
 PrinterCondition RecordingPrinter::Send(std::string_view bytes_in) {
   for (char c : bytes_in) {
     if (!failures_.empty() && linesSent_ + 1 >= failures_.front().line) {
-      PrinterCondition condition = failures_.front().condition;
+      Failure failure = failures_.front();
       failures_.erase(failures_.begin());
-      failures.push_back(condition);
-      return condition;
+      for (int look = 0; look < failure.stallLooks; ++look) {
+        ++waitLooks;
+        if (!KeepWaiting()) break;
+      }
+      failures.push_back(failure.condition);
+      return failure.condition;
     }
     if (c == '\n' && !bytes.empty() && bytes.back() == '\r') ++linesSent_;
     bytes.push_back(c);
@@ -16,15 +20,28 @@ PrinterCondition RecordingPrinter::Send(std::string_view bytes_in) {
   return PrinterCondition::kReady;
 }
 
-void RecordingPrinter::EndPass() {
+PrinterCondition RecordingPrinter::EndPass() {
   ++passes;
   passEnds.push_back(bytes.size());
+  return endCondition;
+}
+
+void RecordingPrinter::CancelPass() {
+  ++passes;
+  passEnds.push_back(bytes.size());
+  cancels.push_back(bytes.size());
 }
 
 void RecordingPrinter::FailAtLine(int line, PrinterCondition condition) {
   auto at = failures_.begin();
   while (at != failures_.end() && at->line <= line) ++at;
-  failures_.insert(at, Failure{line, condition});
+  failures_.insert(at, Failure{line, condition, 0});
+}
+
+void RecordingPrinter::StallAtLine(int line, int looks) {
+  auto at = failures_.begin();
+  while (at != failures_.end() && at->line <= line) ++at;
+  failures_.insert(at, Failure{line, PrinterCondition::kNotReady, looks});
 }
 
 void HeadlessBackend::Text(std::string_view text) {

@@ -2,6 +2,8 @@
 // tones and printer bytes are recorded.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -30,9 +32,13 @@ struct ToneRecord {
 // given number of line ends (CR LF) have gone out.
 class RecordingPrinter : public PrinterPort {
  public:
+  void StartPass(std::string_view title) override { titles.emplace_back(title); }
   PrinterCondition Send(std::string_view bytes) override;
+  void EndSheet() override { sheetEnds.push_back(bytes.size()); }
   PrinterCondition Status() override { return statusCondition; }
-  void EndPass() override;
+  PrinterCondition EndPass() override;
+  void CancelPass() override;
+  std::string Problem() const override { return problem; }
 
   // Fails the send that would start printed line `line` (1-based, counting every CR LF sent so
   // far, over all passes) with `condition`, once; afterwards the printer works again. Several
@@ -40,23 +46,40 @@ class RecordingPrinter : public PrinterPort {
   // the order they were set up), so FailAtLine(1, c) twice fails the first two attempts to print
   // anything at all.
   void FailAtLine(int line, PrinterCondition condition);
+  // The send that would start printed line `line` waits for a printer that does not answer, as
+  // the spooler port does: it calls the wait hook `looks` times (stopping early when the hook
+  // says stop), then fails with kNotReady. Once, like FailAtLine.
+  void StallAtLine(int line, int looks);
   // Failures set up and not yet struck.
   size_t PendingFailures() const { return failures_.size(); }
   // Printed lines (CR LF pairs) accepted so far.
   int LinesSent() const { return linesSent_; }
 
   std::string bytes;
-  // Number of passes ended, and the length of `bytes` at the end of each.
+  // Number of passes ended (handed on or cancelled), and the length of `bytes` at the end of
+  // each.
   int passes = 0;
   std::vector<size_t> passEnds;
+  // The length of `bytes` when each cancelled pass was cancelled.
+  std::vector<size_t> cancels;
+  // The title of every pass started, in order.
+  std::vector<std::string> titles;
+  // The length of `bytes` at every end of a sheet.
+  std::vector<size_t> sheetEnds;
   // Every condition reported by Send, in order.
   std::vector<PrinterCondition> failures;
   PrinterCondition statusCondition = PrinterCondition::kReady;
+  // What EndPass reports.
+  PrinterCondition endCondition = PrinterCondition::kReady;
+  std::string problem;
+  // Calls of the wait hook made while stalling.
+  int waitLooks = 0;
 
  private:
   struct Failure {
     int line;
     PrinterCondition condition;
+    int stallLooks;  // 0: fail at once
   };
   int linesSent_ = 0;  // CR LF pairs accepted so far
   std::vector<Failure> failures_;
@@ -73,7 +96,10 @@ class HeadlessBackend : public Backend {
   bool ScriptDone() const { return script_.empty(); }
 
   void Pump(Pc& pc, int waitMs) override;
-  void Tone(int hz, double ticks) override { tones.push_back({hz, ticks}); }
+  void Tone(Pc& pc, int hz, double ticks) override {
+    tones.push_back({hz, ticks});
+    screensAtTones.push_back(pc.cells);
+  }
   double Seconds() override { return clock; }
   PrinterPort& Printer() override { return printer; }
 
@@ -82,6 +108,8 @@ class HeadlessBackend : public Backend {
   std::function<void(Pc&, int waitMs)> onPump;
 
   std::vector<ToneRecord> tones;
+  // The cells of the screen as each tone sounded.
+  std::vector<std::array<uint16_t, kScreenCells>> screensAtTones;
   RecordingPrinter printer;
   double clock = 0;
   int pumps = 0;

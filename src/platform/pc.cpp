@@ -53,7 +53,7 @@ KeyEvent Pc::ReadKey() {
 
 void Pc::Sound(int hz, double ticks) {
   ++activity_;
-  backend_.Tone(hz, ticks);
+  backend_.Tone(*this, hz, ticks);
 }
 
 }  // namespace manual::platform

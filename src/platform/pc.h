@@ -52,8 +52,9 @@ class Backend {
   // time, then moves any typed keys into pc.keys. waitMs: 0 looks without waiting, a positive
   // value waits at most that long for a key, -1 waits until a key arrives.
   virtual void Pump(Pc& pc, int waitMs) = 0;
-  // Sounds a tone of hz hertz for ticks clock ticks (18.2 ticks a second).
-  virtual void Tone(int hz, double ticks) = 0;
+  // Sounds a tone of hz hertz for ticks clock ticks (18.2 ticks a second), once the cells are
+  // shown: what the program put on the screen before the tone is there when it sounds.
+  virtual void Tone(Pc& pc, int hz, double ticks) = 0;
   // Seconds on a monotonic clock.
   virtual double Seconds() = 0;
   virtual PrinterPort& Printer() = 0;
@@ -112,6 +113,9 @@ class Pc {
   // Anything that counts as work (file or printer traffic, a tone) between two empty polls keeps
   // the next poll from waiting.
   void NoteActivity() { ++activity_; }
+  // Shows the cells if they changed and moves any typed keys into the buffer, without waiting:
+  // for work that waits on a device, so that the screen and the keyboard stay alive meanwhile.
+  void Refresh() { backend_.Pump(*this, 0); }
 
   // --- clock, speaker, printer, files
   double Seconds() { return backend_.Seconds(); }

@@ -823,22 +823,38 @@ void TerminalBackend::Pump(Pc& pc, int waitMs) {
   if ((fds[0].revents & POLLIN) != 0) m.ReadKeys(pc);
 }
 
-void TerminalBackend::Tone(int hz, double ticks) {
+void TerminalBackend::Tone(Pc& pc, int hz, double ticks) {
   constexpr double kTicksPerSecond = 18.2;
+  // Two plain bells closer together than this are heard as one.
+  constexpr double kBellGapSeconds = 0.2;
   int ms = static_cast<int>(std::clamp(ticks, 0.0, 182.0) * 1000.0 / kTicksPerSecond + 0.5);
   Impl& m = *impl_;
   if (!m.active) return;
+  // What the tone goes with is on the screen when it sounds.
+  m.Present(pc);
   bool pitched = m.linuxConsole && hz >= 21 && hz <= 32767;
-  // The Linux console sets its bell's pitch and length by escape sequences; without parameters
-  // they go back to the defaults.
-  if (pitched)
+  if (pitched) {
+    // The Linux console sets its bell's pitch and length by escape sequences; without parameters
+    // they go back to the defaults. Successive tones follow one another rather than sounding as
+    // one.
     WriteAll(STDOUT_FILENO,
              "\033[10;" + std::to_string(hz) + "]\033[11;" + std::to_string(std::max(ms, 1)) + "]");
+    beep();
+    WriteAll(STDOUT_FILENO, "\033[10]\033[11]");
+    timespec rest{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&rest, nullptr);
+    return;
+  }
+  // Elsewhere a bell has one sound, whatever its pitch and length; successive tones are bells
+  // with a gap a listener can hear.
+  double wait = lastBell_ + kBellGapSeconds - Seconds();
+  if (wait > 0) {
+    long ns = static_cast<long>(wait * 1e9);
+    timespec rest{ns / 1000000000L, ns % 1000000000L};
+    nanosleep(&rest, nullptr);
+  }
   beep();
-  if (pitched) WriteAll(STDOUT_FILENO, "\033[10]\033[11]");
-  // Successive tones follow one another rather than sounding as one.
-  timespec rest{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  nanosleep(&rest, nullptr);
+  lastBell_ = Seconds();
 }
 
 double TerminalBackend::Seconds() {

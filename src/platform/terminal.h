@@ -89,7 +89,7 @@ class TerminalBackend : public Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   void Pump(Pc& pc, int waitMs) override;
-  void Tone(int hz, double ticks) override;
+  void Tone(Pc& pc, int hz, double ticks) override;
   double Seconds() override;
   PrinterPort& Printer() override { return printer_; }
 
@@ -105,6 +105,7 @@ class TerminalBackend : public Backend {
   struct Impl;
   PrinterPort& printer_;
   std::unique_ptr<Impl> impl_;
+  double lastBell_ = -1e9;  // when the last plain bell rang (Seconds)
 };
 
 // The notice shown while the terminal is smaller than the PC screen.

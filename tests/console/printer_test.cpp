@@ -184,6 +184,54 @@ TEST_F(PrinterTest, EndPrinterPassEndsThePortsPass) {
   EXPECT_EQ(backend.printer.passEnds, (std::vector<size_t>{3, 6}));
 }
 
+TEST_F(PrinterTest, PassesAreNamedDroppedAndReportTheirEnd) {
+  StartPrinterPass(con, "ORDERFRM.TXT");
+  PrinterLine(con, "a");
+  EndPrinterSheet(con);
+  PrinterLine(con, "b");
+  CancelPrinterPass(con);
+  StartPrinterPass(con, "MANUAL.TXT");
+  PrinterLine(con, "c");
+  backend.printer.endCondition = PrinterCondition::kNoDevice;
+  try {
+    EndPrinterPass(con);
+    ADD_FAILURE() << "a pass the printer could not take ended quietly";
+  } catch (const ServiceError& e) {
+    EXPECT_EQ(e.number, err::kDeviceUnavailable);
+  }
+  EXPECT_EQ(backend.printer.titles, (std::vector<std::string>{"ORDERFRM.TXT", "MANUAL.TXT"}));
+  EXPECT_EQ(backend.printer.sheetEnds, std::vector<size_t>{3});  // EndPrinterSheet sends nothing
+  EXPECT_EQ(backend.printer.cancels, std::vector<size_t>{6});
+  EXPECT_EQ(backend.printer.passEnds, (std::vector<size_t>{6, 9}));
+  backend.printer.problem = "The print spooler does not answer.";
+  EXPECT_EQ(PrinterProblem(con), "The print spooler does not answer.");
+}
+
+TEST_F(PrinterTest, TheWaitHookIsThePrintersWhileItIsSet) {
+  int calls = 0;
+  SetPrinterWait(con, [&] { return ++calls < 3; });
+  backend.printer.StallAtLine(1, 10);
+  EXPECT_THROW(PrinterLine(con, "x"), ServiceError);  // stopped at the third look: 24
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(backend.printer.failures, std::vector<PrinterCondition>{PrinterCondition::kNotReady});
+  SetPrinterWait(con, nullptr);
+  backend.printer.StallAtLine(1, 4);
+  EXPECT_THROW(PrinterLine(con, "x"), ServiceError);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(backend.printer.waitLooks, 3 + 4);
+}
+
+TEST_F(PrinterTest, KeyWaitingLooksWithoutTaking) {
+  pc.keys.push_back({'q', 16});
+  pc.keys.push_back({0, 16});  // Alt+Q
+  EXPECT_TRUE(KeyWaiting(con, 'Q'));
+  EXPECT_TRUE(KeyWaiting(con, 'q'));
+  EXPECT_FALSE(KeyWaiting(con, 'x'));
+  EXPECT_EQ(pc.keys.size(), 2u);
+  pc.keys.pop_front();
+  EXPECT_FALSE(KeyWaiting(con, 'Q'));
+}
+
 TEST_F(PrinterTest, SoundsFollowInCallOrder) {
   Sound(con, 4000, 0.5);
   Sound(con, 2000, 1);

@@ -3,9 +3,14 @@
 # cups_start starts a cupsd of its own in the foreground (own configuration, socket, spool, cache,
 # state and log folders under a temporary directory) and points the clients at it through
 # CUPS_SERVER. Its queues print through a small backend of the test's own, which appends each
-# job's bytes to a file: cups_add_queue NAME makes one, and cups_output NAME reads what reached it.
-# Writing "paper" into the queue's mode file makes the backend report that the paper ran out
-# instead (STATE: +media-empty-error, exit status 1).
+# job's bytes to a file and keeps a copy of each job: cups_add_queue NAME [lpadmin options] makes
+# one, cups_output NAME reads what reached it, cups_job_file NAME ID names one job's copy.
+# The queue's mode file (cups_mode NAME MODE) changes what the backend does:
+#   ok      prints (the default)
+#   paper   reports that the paper ran out (STATE: +media-empty-error) and fails the job
+#   report  prints, and reports that a tray is empty (STATE: +media-empty-report), as printers
+#           with an empty second tray do
+#   hold    waits until the file NAME.go appears, then does what it says (ok or paper)
 #
 # Every wait has a time limit; a spooler that cannot be started is a failure (cups_start returns
 # non-zero and says why), never a reason to skip.
@@ -42,14 +47,20 @@ cups_start() {
   done
   cat >"$CUPS_DIR/bin/backend/testbe" <<'BACKEND'
 #!/bin/sh
-# Test backend: testbe:/path/NAME appends every job to /path/NAME.out; when /path/NAME.mode
-# holds "paper" it reports that the paper ran out and fails the job instead.
+# Test backend: testbe:/path/NAME appends every job to /path/NAME.out, keeps a copy of it as
+# /path/NAME.job-ID and adds its ID to /path/NAME.jobs and its title to /path/NAME.titles;
+# /path/NAME.mode changes that (see cups_lib.sh).
 if [ $# -eq 0 ]; then
   echo 'direct testbe "Unknown" "Test backend"'
   exit 0
 fi
 target="${DEVICE_URI#testbe:}"
 mode="$(cat "$target.mode" 2>/dev/null)"
+if [ "$mode" = "hold" ]; then
+  i=0
+  while [ ! -e "$target.go" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+  mode="$(cat "$target.go" 2>/dev/null)"
+fi
 if [ "$mode" = "paper" ]; then
   echo "STATE: +media-empty-error" >&2
   echo "ERROR: out of paper" >&2
@@ -57,13 +68,18 @@ if [ "$mode" = "paper" ]; then
   exit 1
 fi
 if [ $# -ge 6 ]; then
-  cat "$6" >>"$target.out" || exit 1
+  cat "$6" >"$target.job-$1" || exit 1
 else
-  cat >>"$target.out" || exit 1
+  cat >"$target.job-$1" || exit 1
 fi
+cat "$target.job-$1" >>"$target.out" || exit 1
 echo "$1" >>"$target.jobs"
+echo "$3" >>"$target.titles"
 # The printer has paper again.
 echo "STATE: -media-empty-error" >&2
+if [ "$mode" = "report" ]; then
+  echo "STATE: +media-empty-report" >&2
+fi
 exit 0
 BACKEND
   chmod 755 "$CUPS_DIR/bin/backend/testbe"
@@ -94,6 +110,7 @@ Sandboxing Relaxed
 CONF
   cat >"$CUPS_DIR/conf/cupsd.conf" <<CONF
 LogLevel debug
+MaxLogSize 0
 Listen $CUPS_DIR/sock
 Browsing No
 BrowseLocalProtocols none
@@ -142,6 +159,7 @@ CONF
 
 cups_stop() {
   if [ -n "$CUPS_PID" ]; then
+    kill -CONT "$CUPS_PID" 2>/dev/null
     kill "$CUPS_PID" 2>/dev/null
     local i
     for i in $(seq 50); do
@@ -164,17 +182,31 @@ cups_show_log() {
   tail -n 60 "$CUPS_DIR/log/error_log" >&2 2>/dev/null
 }
 
-# cups_add_queue NAME: a raw queue on the test backend, enabled, accepting, and the default.
+# cups_add_queue NAME [LPADMIN-OPTIONS...]: a queue on the test backend, enabled, accepting, and
+# the default. Without options it is a raw queue; -P PPD makes a queue with that driver.
 cups_add_queue() {
   local name="$1"
-  lpadmin -p "$name" -v "testbe:$CUPS_DIR/out/$name" -E 2>&1 |
+  shift
+  lpadmin -p "$name" -v "testbe:$CUPS_DIR/out/$name" -E "$@" 2>&1 |
     grep -v -i "deprecated\|raw\|driver" >&2
   lpadmin -d "$name" || return 1
   cupsenable "$name" && cupsaccept "$name"
 }
 
-# cups_mode NAME MODE: "ok" prints, "paper" reports that the paper ran out.
+# cups_mode NAME MODE: ok, paper, report or hold (see above).
 cups_mode() { echo "$2" >"$CUPS_DIR/out/$1.mode"; }
+
+# cups_release NAME MODE: lets a held job of the queue go on, as MODE (ok or paper).
+cups_release() { echo "$2" >"$CUPS_DIR/out/$1.go.tmp" && mv "$CUPS_DIR/out/$1.go.tmp" "$CUPS_DIR/out/$1.go"; }
+
+# cups_job_file NAME ID: the copy of job ID as the queue's printer got it.
+cups_job_file() { echo "$CUPS_DIR/out/$1.job-$2"; }
+
+# cups_jobs NAME: the IDs of the jobs the queue has printed, one a line.
+cups_jobs() { cat "$CUPS_DIR/out/$1.jobs" 2>/dev/null; }
+
+# cups_titles NAME: the titles of the jobs the queue has printed, one a line.
+cups_titles() { cat "$CUPS_DIR/out/$1.titles" 2>/dev/null; }
 
 # cups_output NAME: every byte the queue has printed so far.
 cups_output() { cat "$CUPS_DIR/out/$1.out" 2>/dev/null; }

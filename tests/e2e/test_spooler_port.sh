@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The spooler printer port against a private cupsd, driven by the test program spool_probe that
-# is built next to the reader: a pass becomes one job whose bytes reach the queue unchanged; a
-# stopped or rejecting queue is not ready and gets no job; paper that a backend reported missing
-# refuses a pass, and the pass that follows it at once is spooled; a stopped queue with missing
-# paper keeps refusing; the default destination is the one lp would take; without a destination
-# or without a spooler there is no device, and a spooler that never answers does not hang the
-# port.
+# is built next to the reader: a pass becomes one job, named after the file, whose bytes reach a
+# raw queue unchanged; a stopped or rejecting queue is not ready and gets no job; paper that a
+# backend reported missing refuses a pass, and the pass that follows it at once is spooled, even
+# to a queue the missing paper stopped, which prints it once started again; a report of an empty
+# tray refuses nothing; the default destination is the one lp would take; without a destination,
+# with an unknown one or without a spooler there is no device; and a spooler that never answers,
+# or stops answering, makes the port give up within its time limit.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/cups_lib.sh"
@@ -17,6 +18,15 @@ fail() {
 }
 expect() {
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+# within SECONDS COMMAND...: runs the command, failing when it takes longer than SECONDS.
+within() {
+  local limit="$1" start=$SECONDS
+  shift
+  "$@"
+  local rc=$?
+  ((SECONDS - start <= limit)) || fail "$* took $((SECONDS - start)) s, more than $limit s"
+  return $rc
 }
 
 [ $# -ge 1 ] || fail "usage: $0 PATH-OF-MANUAL-BINARY"
@@ -31,16 +41,19 @@ cups_add_queue probe || fail "no queue"
 
 # A document of 100 lines, longer than one write to the spooler, with a TAB, code page 437
 # characters and a form feed that must all arrive unchanged.
-doc="$work/doc.txt"
+doc="$work/ORDERFRM.TXT"
 for i in $(seq 1 100); do printf 'Line %d of the probe document\t\304\304\263 %s\r\n' "$i" "$(printf '%060d' "$i")"; done >"$doc"
 printf '\f last\r\n' >>"$doc"
 size=$(stat -c %s "$doc")
+one="$work/one.txt"
+printf 'one line\r\n' >"$one"
 
 expect "status of a ready queue" "ready" "$("$probe" status)"
 expect "printing a pass" "ready $size" "$("$probe" print "$doc")"
 cups_jobs_done || fail "the job did not finish"
 cmp "$doc" "$(cups_output_file probe)" || fail "the queue did not receive the document unchanged"
-expect "jobs printed" 1 "$(wc -l <"$CUPS_DIR/out/probe.jobs")"
+expect "jobs printed" 1 "$(cups_jobs probe | wc -l)"
+expect "the job's title" "ORDERFRM.TXT" "$(cups_titles probe)"
 
 # A stopped queue and a queue that rejects jobs: not ready, and no job is made.
 cupsdisable probe
@@ -69,24 +82,36 @@ cups_jobs_done || fail "the job after the paper screen did not finish"
 cmp <(cat "$doc" "$doc") "$(cups_output_file probe)" || fail "the restarted pass did not arrive"
 expect "status once a job printed" "ready" "$("$probe" status)"
 
-# A queue that the missing paper stopped keeps refusing until it is started again.
+# A queue that the missing paper stopped: the first pass is refused; the pass after it is spooled
+# all the same, and the spooler holds it until the queue is started again; then it prints whole.
 lpadmin -p probe -o printer-error-policy=stop-printer
 cups_mode probe paper
-"$probe" print "$doc" >/dev/null
+"$probe" print "$one" >/dev/null
 cups_wait_printer probe "disabled" || fail "the queue did not stop"
 expect "stopped without paper" "out-of-paper 0
-out-of-paper 0" "$("$probe" print "$doc" 2)"
+ready $size" "$("$probe" print "$doc" 2)"
+expect "jobs the stopped queue holds" 2 "$(lpstat -o probe | wc -l)"
 cups_mode probe ok
 cupsenable probe
-cups_jobs_done || fail "the held job did not print after the queue was started"
+cups_jobs_done || fail "the held jobs did not print after the queue was started"
+cmp <(cat "$doc" "$doc" "$one" "$doc") "$(cups_output_file probe)" ||
+  fail "the held jobs did not print in full"
 expect "status after the queue was started" "ready" "$("$probe" status)"
+
+# A report of an empty tray, left behind by a job that printed, refuses nothing.
+cups_mode probe report
+"$probe" print "$one" >/dev/null
+cups_jobs_done || fail "the job that left a report did not finish"
+lpstat -l -p probe | grep -q "media-empty-report" || fail "the report is not there"
+expect "status with an empty tray reported" "ready" "$("$probe" status)"
+expect "printing with an empty tray reported" "ready $size" "$("$probe" print "$doc")"
+cups_mode probe ok
+cups_jobs_done || fail "the job after the report did not finish"
 
 # The default destination as lp chooses it: LPDEST, then PRINTER, then the user's lpoptions,
 # then the spooler's default.
 cups_add_queue other || fail "no second queue"
 lpadmin -d probe
-one="$work/one.txt"
-printf 'one line\r\n' >"$one"
 LPDEST=other PRINTER=probe "$probe" print "$one" >/dev/null
 PRINTER=other "$probe" print "$one" >/dev/null
 mkdir -p "$HOME/.cups"
@@ -94,7 +119,8 @@ echo "Default other" >"$HOME/.cups/lpoptions"
 "$probe" print "$one" >/dev/null
 rm "$HOME/.cups/lpoptions"
 cups_jobs_done || fail "jobs for the other queue did not finish"
-expect "jobs that went to the other queue" 3 "$(wc -l <"$CUPS_DIR/out/other.jobs")"
+expect "jobs that went to the other queue" 3 "$(cups_jobs other | wc -l)"
+expect "an unknown PRINTER" "no-device 0" "$(PRINTER=nosuch "$probe" print "$one")"
 
 # No destination at all, no spooler at all.
 lpadmin -x other
@@ -103,7 +129,8 @@ expect "status without a destination" "no-device" "$("$probe" status)"
 expect "printing without a destination" "no-device 0" "$("$probe" print "$one")"
 expect "status without a spooler" "no-device" "$(CUPS_SERVER="$work/none.sock" "$probe" status)"
 
-# A spooler that takes the connection and never answers: the port gives up on its own.
+# A spooler that takes the connection and never answers: the port gives up on its own, within
+# its time limit, and says the printer is not ready.
 perl -MIO::Socket::UNIX -e '
   my $server = IO::Socket::UNIX->new(Local => $ARGV[0], Listen => 8) or die "listen: $!";
   my @held;
@@ -112,12 +139,14 @@ perl -MIO::Socket::UNIX -e '
 hang_pid=$!
 for i in $(seq 50); do [ -S "$work/hang.sock" ] && break; sleep 0.1; done
 [ -S "$work/hang.sock" ] || fail "the silent spooler did not start"
-answer="$(CUPS_SERVER="$work/hang.sock" timeout 120 "$probe" print "$one")"
-rc=$?
-[ $rc -ne 124 ] || fail "the port hung on a spooler that never answers"
-case "$answer" in
-  "no-device 0" | "other 0" | "not-ready 0") ;;
-  *) fail "a spooler that never answers: got [$answer]" ;;
-esac
+answer="$(CUPS_SERVER="$work/hang.sock" within 15 timeout 60 "$probe" print "$one")"
+expect "a spooler that never answers" "not-ready 0" "$answer"
+
+# A spooler that stops answering (stopped with SIGSTOP): the same.
+cups_add_queue probe || fail "no queue after the silent spooler"
+kill -STOP "$CUPS_PID"
+answer="$(within 15 timeout 60 "$probe" status)"
+kill -CONT "$CUPS_PID"
+expect "a stopped spooler" "not-ready" "$answer"
 
 echo "PASS: $(basename "$0")"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,35 @@ TEST_F(PrintJobTest, PageLayouts) {
   }
 }
 
+TEST_F(PrintJobTest, EveryPassIsNamedAfterThePrintedFile) {
+  for (const char* name : {"ORDERFRM.TXT", "MANUAL.TXT"}) {
+    Session t;
+    console::StringSpace::Use u(t.program.con.space);
+    dir.Write(name, CrLfLines(3));
+    t.backend.printer.FailAtLine(2, PrinterCondition::kOutOfPaper);
+    t.backend.WaitIdle();
+    t.backend.Key(' ');
+    PrintDocument(t.program, Str(name));
+    EXPECT_EQ(t.backend.printer.titles, (std::vector<std::string>{name, name}));
+    EXPECT_TRUE(t.backend.printer.cancels.size() == 1 && t.backend.printer.passes == 2) << name;
+  }
+}
+
+TEST_F(PrintJobTest, EachPageEndsItsSheetTwoLinesAfterItsNumber) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(117));
+  Print();
+  // Sheet 1: 4 blank lines, lines 1 to 58, a blank line, (01), 2 blank lines: 66 lines. The other
+  // four blank lines of the block open sheet 2.
+  std::string sheet1 =
+      Blanks(4) + Lines(1, 58) + kBlank + std::string(37, ' ') + "(01)\r\n" + Blanks(2);
+  std::string sheet2 =
+      Blanks(4) + Lines(59, 116) + kBlank + std::string(37, ' ') + "(02)\r\n" + Blanks(2);
+  EXPECT_EQ(s.backend.printer.sheetEnds,
+            (std::vector<size_t>{sheet1.size(), sheet1.size() + sheet2.size()}));
+  EXPECT_EQ(Bytes(), sheet1 + sheet2 + Blanks(4) + Lines(117, 117));
+  EXPECT_TRUE(s.backend.printer.cancels.empty());
+}
+
 TEST_F(PrintJobTest, NinthBlockReads09AndTenthReads10) {
   // Ten full pages and one line more: blocks (01) to (10), the last page without a number.
   dir.Write("ORDERFRM.TXT", CrLfLines(581));
@@ -152,6 +183,8 @@ TEST_F(PrintJobTest, QuitKeyStopsBeforeTheNextLine) {
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
     EXPECT_EQ(t.backend.printer.bytes, Blanks(4) + Lines(1, tc.printed)) << tc.keys;
     EXPECT_EQ(t.backend.printer.passes, 1) << tc.keys;
+    // Stopping the print drops the pass: the printer prints nothing more of it.
+    EXPECT_EQ(t.backend.printer.cancels, std::vector<size_t>{t.backend.printer.bytes.size()});
     EXPECT_TRUE(t.backend.ScriptDone()) << tc.keys;
     EXPECT_FALSE(t.program.con.channels[1].open);
   }
@@ -184,6 +217,7 @@ TEST_F(PrintJobTest, StatusLineFillsRow25WithoutScrolling) {
 
 // --- paper and printer faults
 
+// The screen as the job first waits for a key.
 struct PaperScreen {
   explicit PaperScreen(Session& s) : session(s) {
     s.backend.onPump = [this](platform::Pc&, int waitMs) {
@@ -191,6 +225,7 @@ struct PaperScreen {
         taken = true;
         for (int r = 1; r <= 25; ++r) rows.push_back(session.Row(r));
         attr = session.Attr(5, 17);
+        cancelsSeen = session.backend.printer.cancels.size();
       }
     };
   }
@@ -198,7 +233,18 @@ struct PaperScreen {
   bool taken = false;
   std::vector<std::string> rows;  // rows[0] is row 1
   uint8_t attr = 0;
+  size_t cancelsSeen = 0;  // passes the printer had dropped by then
 };
+
+std::vector<std::string> RowsOf(const std::array<uint16_t, platform::kScreenCells>& cells) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 25; ++r) {
+    std::string row;
+    for (int c = 0; c < 80; ++c) row.push_back(static_cast<char>(cells[r * 80 + c] & 0xFF));
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
   dir.Write("ORDERFRM.TXT", CrLfLines(200));
@@ -218,7 +264,14 @@ TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
                            Lines(200, 200);
   EXPECT_EQ(Bytes(), firstPass + secondPass);
   EXPECT_EQ(s.backend.printer.passEnds, (std::vector<size_t>{firstPass.size(), Bytes().size()}));
+  // The pass the paper cut off was dropped before the paper screen: one whole copy comes out.
+  EXPECT_EQ(s.backend.printer.cancels, std::vector<size_t>{firstPass.size()});
+  EXPECT_EQ(screen.cancelsSeen, 1u);
   EXPECT_EQ(Tones(), (std::vector<platform::ToneRecord>{{4000, 0.5}, {2000, 1.0}}));
+  // Both tones sound with the message on the screen.
+  ASSERT_EQ(s.backend.screensAtTones.size(), 2u);
+  for (const auto& cells : s.backend.screensAtTones)
+    EXPECT_EQ(RowsOf(cells)[4].substr(16, 45), "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT ");
 
   ASSERT_TRUE(screen.taken);
   EXPECT_EQ(screen.rows[4], std::string(16, ' ') + "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT " +
@@ -270,33 +323,174 @@ TEST_F(PrintJobTest, PaperScreenDiscardsKeysTypedBeforeIt) {
   EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 3));
 }
 
-TEST_F(PrintJobTest, OtherPrinterErrorsEndTheJobQuietly) {
-  for (PrinterCondition condition : {PrinterCondition::kNotReady, PrinterCondition::kNoDevice,
-                                     PrinterCondition::kOtherFailure}) {
+// The screen of a job that printed nothing: rows 10 to 14 from column 12.
+struct NotPrintedScreen {
+  std::string first, reason, outcome;
+};
+
+void ExpectNotPrintedScreen(const std::vector<std::string>& rows, const NotPrintedScreen& want) {
+  auto at12 = [](const std::string& text) {
+    return std::string(11, ' ') + text + std::string(69 - text.size(), ' ');
+  };
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[9], at12(want.first));
+  EXPECT_EQ(rows[10], at12(want.reason));
+  EXPECT_EQ(rows[11], at12(want.outcome));
+  EXPECT_EQ(rows[12], std::string(80, ' '));
+  EXPECT_EQ(rows[13], at12("             PRESS ANY KEY TO CONTINUE             "));
+  EXPECT_EQ(rows[7], std::string(80, ' '));  // the menu is gone
+  EXPECT_EQ(rows[24], kStatusLine);
+}
+
+TEST_F(PrintJobTest, PrinterErrorsSayWhyNothingWasPrinted) {
+  const struct {
+    PrinterCondition condition;
+    int line;  // printed line that fails
+    const char* problem;
+    NotPrintedScreen screen;
+  } cases[] = {
+      {PrinterCondition::kNotReady,
+       7,
+       "The print spooler does not answer.",
+       {"Sorry, the printer is not ready.", "The print spooler does not answer.",
+        "Nothing was printed."}},
+      {PrinterCondition::kNoDevice,
+       1,
+       "The print spooler is not running.",
+       {"Sorry, no printer is available.", "The print spooler is not running.",
+        "Nothing was printed."}},
+      {PrinterCondition::kOtherFailure,
+       3,
+       "",
+       {"Sorry, the printer could not print ORDERFRM.TXT.", "", "Nothing was printed."}},
+      {PrinterCondition::kNotReady,
+       1,
+       "The printer with-a-name-much-longer-than-the-row-has-room-for-in-the-message-screen",
+       {"Sorry, the printer is not ready.",
+        // cut to the 69 columns from column 12 to the end of the row
+        "The printer with-a-name-much-longer-than-the-row-has-room-for-in-the-",
+        "Nothing was printed."}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.screen.first + " " + tc.problem);
     Session t;
     console::StringSpace::Use u(t.program.con.space);
     console::SetColor(t.program.con, 15, 1);
+    console::ClearScreen(t.program.con);
     console::Locate(t.program.con, 8, 10);
     console::PrintText(t.program.con, "MENU");
     dir.Write("ORDERFRM.TXT", CrLfLines(10));
-    t.backend.printer.FailAtLine(7, condition);  // document line 3
+    t.backend.printer.FailAtLine(tc.line, tc.condition);
+    t.backend.printer.problem = tc.problem;
+    PaperScreen screen(t);
+    t.backend.WaitIdle();
+    t.backend.Key(0, 59);  // any key, F1 too
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    EXPECT_EQ(t.backend.printer.bytes, Blanks(4) + Lines(1, 2));
+
+    ASSERT_TRUE(screen.taken);
+    ExpectNotPrintedScreen(screen.rows, tc.screen);
+    EXPECT_EQ(t.Attr(10, 12), 0x1F);
+    // One tone, once the message is on the screen.
+    EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
+    ASSERT_EQ(t.backend.screensAtTones.size(), 1u);
+    ExpectNotPrintedScreen(RowsOf(t.backend.screensAtTones[0]), tc.screen);
+    // The broken pass was dropped, and the job ended after the key.
+    std::string sent = Blanks(std::min(tc.line - 1, 4)) + Lines(1, std::max(tc.line - 5, 0));
+    EXPECT_EQ(t.backend.printer.bytes, sent);
+    EXPECT_EQ(t.backend.printer.cancels, std::vector<size_t>{sent.size()});
     EXPECT_EQ(t.backend.printer.passes, 1);
-    EXPECT_TRUE(t.backend.tones.empty());
-    EXPECT_EQ(t.Row(8, 10, 13), "MENU");
-    EXPECT_EQ(t.Row(25), kStatusLine);
+    EXPECT_TRUE(t.backend.ScriptDone());
     EXPECT_FALSE(t.program.con.channels[1].open);
   }
 }
 
-TEST_F(PrintJobTest, NotReadyAtTheStartSendsNothing) {
-  dir.Write("ORDERFRM.TXT", CrLfLines(10));
-  s.backend.printer.FailAtLine(1, PrinterCondition::kNotReady);
+TEST_F(PrintJobTest, KeysTypedBeforeTheMessageDoNotEndIt) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(3));
+  s.backend.printer.FailAtLine(1, PrinterCondition::kNoDevice);
+  s.backend.Text("xy");  // waiting when the message appears: dropped
+  PaperScreen screen(s);
+  s.backend.WaitIdle();
+  s.backend.Key(' ');
   Print();
+  ASSERT_TRUE(screen.taken);
+  EXPECT_EQ(screen.rows[9].substr(11, 31), "Sorry, no printer is available.");
+  EXPECT_TRUE(s.backend.ScriptDone());
   EXPECT_EQ(Bytes(), "");
+}
+
+TEST_F(PrintJobTest, APassThatCannotBeHandedOnIsReported) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(3));
+  s.backend.printer.endCondition = PrinterCondition::kNotReady;
+  s.backend.printer.problem = "The print spooler does not answer.";
+  PaperScreen screen(s);
+  s.backend.WaitIdle();
+  s.backend.Key(' ');
+  Print();
+  ASSERT_TRUE(screen.taken);
+  ExpectNotPrintedScreen(screen.rows,
+                         {"Sorry, the printer is not ready.", "The print spooler does not answer.",
+                          "Nothing was printed."});
+  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 3));
   EXPECT_EQ(s.backend.printer.passes, 1);
-  EXPECT_TRUE(Tones().empty());
+  EXPECT_TRUE(s.backend.printer.cancels.empty());  // the printer gave it up itself
+}
+
+// --- waiting for the printer
+
+TEST_F(PrintJobTest, WhileThePrinterKeepsTheJobWaitingTheScreenStaysAliveAndQStopsIt) {
+  const struct {
+    std::string keys;  // typed while the printer waits
+    bool quiet;        // the job ends without a message
+  } cases[] = {{"Q", true}, {"q", true}, {"abQ", true}, {"ab", false}, {"", false}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE("keys [" + tc.keys + "]");
+    Session t;
+    console::StringSpace::Use u(t.program.con.space);
+    console::SetColor(t.program.con, 15, 1);
+    dir.Write("ORDERFRM.TXT", CrLfLines(10));
+    t.backend.printer.StallAtLine(7, 100);  // document line 3
+    t.backend.printer.problem = "The print spooler does not answer.";
+    // Lines 1 to 3 are polled for first; the keys come while the printer waits.
+    t.backend.Key(0, 72);
+    t.backend.Key(0, 80);
+    t.backend.Key(0, 75);
+    int pumpsBefore = 0;
+    t.backend.onPump = [&](platform::Pc&, int) {
+      if (t.backend.printer.LinesSent() < 6) pumpsBefore = t.backend.pumps;
+    };
+    t.backend.Text(tc.keys);
+    if (!tc.quiet) {
+      t.backend.WaitIdle();
+      t.backend.Key(' ');
+    }
+    PrintDocument(t.program, Str("ORDERFRM.TXT"));
+    // Every look of the printer showed the screen and took a typed key; a Q ended the wait at
+    // once.
+    int looks = t.backend.printer.waitLooks;
+    EXPECT_EQ(looks, tc.quiet ? static_cast<int>(tc.keys.size()) : 100);
+    EXPECT_GE(t.backend.pumps - pumpsBefore, looks);
+    EXPECT_EQ(t.backend.printer.bytes, Blanks(4) + Lines(1, 2));
+    EXPECT_EQ(t.backend.printer.cancels.size(), 1u);
+    EXPECT_TRUE(t.backend.ScriptDone());
+    if (tc.quiet) {
+      EXPECT_TRUE(t.backend.tones.empty());
+      EXPECT_EQ(t.Row(10), std::string(80, ' '));
+    } else {
+      EXPECT_EQ(t.Row(10, 12, 43), "Sorry, the printer is not ready.");
+      EXPECT_EQ(t.backend.tones.size(), 1u);
+    }
+  }
+}
+
+TEST_F(PrintJobTest, OnlyWhileAJobRunsDoesThePrinterCallBack) {
+  dir.Write("ORDERFRM.TXT", CrLfLines(3));
+  Print();
+  // The job's hook is gone: a stall now waits without calling it.
+  int pumps = s.backend.pumps;
+  s.backend.printer.StallAtLine(1, 5);
+  s.backend.printer.Send("x\r\n");
+  EXPECT_EQ(s.backend.printer.waitLooks, 5);
+  EXPECT_EQ(s.backend.pumps, pumps);
 }
 
 // --- the missing file and other errors
@@ -350,27 +544,37 @@ TEST_F(PrintJobTest, FileNameMatchesWithoutRegardToCase) {
   EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 2));
 }
 
-TEST_F(PrintJobTest, RunningOutOfStringSpaceWhileReadingEndsQuietlyAndClosesTheFile) {
-  Session t(16 * 1024);
-  console::StringSpace::Use u(t.program.con.space);
-  dir.Write("ORDERFRM.TXT", CrLfLines(2000, std::string(40, 'w')));
-  PrintDocument(t.program, Str("ORDERFRM.TXT"));
-  EXPECT_EQ(t.backend.printer.bytes, "");
-  EXPECT_EQ(t.backend.printer.passes, 0);
-  EXPECT_TRUE(t.backend.tones.empty());
-  EXPECT_FALSE(t.program.con.channels[1].open);
-  // The job gave back what it held.
-  EXPECT_EQ(t.program.con.space.Used(), 0);
-}
-
-TEST_F(PrintJobTest, ManyEmptyLinesAreBoundedByTheStringSpace) {
-  // The table itself takes room: an endless run of empty lines cannot grow it without limit.
-  Session t(64 * 1024);
-  console::StringSpace::Use u(t.program.con.space);
-  dir.Write("ORDERFRM.TXT", std::string(200000, '\r'));
-  PrintDocument(t.program, Str("ORDERFRM.TXT"));
-  EXPECT_EQ(t.backend.printer.bytes, "");
-  EXPECT_FALSE(t.program.con.channels[1].open);
+TEST_F(PrintJobTest, AFileTooLargeForTheStringSpaceIsReportedAndClosed) {
+  const struct {
+    const char* what;
+    int64_t space;
+    std::string file;
+  } cases[] = {
+      {"many lines", 16 * 1024, CrLfLines(2000, std::string(40, 'w'))},
+      // The table itself takes room: an endless run of empty lines cannot grow it without limit.
+      {"many empty lines", 64 * 1024, std::string(200000, '\r')},
+      {"a line longer than a string", 1024 * 1024, std::string(40000, 'x') + "\r\n"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    Session t(tc.space);
+    console::StringSpace::Use u(t.program.con.space);
+    console::SetColor(t.program.con, 15, 1);
+    dir.Write("ORDERFRM.TXT", tc.file);
+    PaperScreen screen(t);
+    t.backend.WaitIdle();
+    t.backend.Key('k');
+    PrintDocument(t.program, Str("ORDERFRM.TXT"));
+    ASSERT_TRUE(screen.taken);
+    ExpectNotPrintedScreen(screen.rows, {"Sorry, the file ORDERFRM.TXT is too large to print.", "",
+                                         "Nothing was printed."});
+    EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
+    EXPECT_EQ(t.backend.printer.bytes, "");
+    EXPECT_EQ(t.backend.printer.passes, 0);
+    EXPECT_FALSE(t.program.con.channels[1].open);
+    // The job gave back what it held.
+    EXPECT_EQ(t.program.con.space.Used(), 0);
+  }
 }
 
 TEST_F(PrintJobTest, ErrorInsideTheHandlerLeavesThroughTheCaller) {

@@ -4,7 +4,8 @@
 //   spool_probe print FILE [PASSES]
 //                             sends FILE as one printing pass, a line at a time, and ends the
 //                             pass; prints the condition that stopped it ("ready" when none did)
-//                             and the number of bytes accepted. With PASSES, a pass that paper or
+//                             and the number of bytes accepted; a pass that failed is cancelled.
+//                             The job is named after FILE. With PASSES, a pass that paper or
 //                             a fault stopped is started again, as the print job does after its
 //                             paper screen, up to PASSES passes in all; one line per pass.
 //
@@ -64,9 +65,12 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string title = argv[2];
+    title = title.substr(title.find_last_of('/') + 1);
     for (int pass = 1; pass <= passes; ++pass) {
       PrinterCondition condition = PrinterCondition::kReady;
       size_t sent = 0;
+      printer.StartPass(title);
       while (sent < data.size()) {
         size_t end = data.find('\n', sent);
         end = end == std::string::npos ? data.size() : end + 1;
@@ -74,7 +78,11 @@ int main(int argc, char** argv) {
         if (condition != PrinterCondition::kReady) break;
         sent = end;
       }
-      printer.EndPass();
+      // A pass that failed is dropped, as the print job drops it.
+      if (condition == PrinterCondition::kReady)
+        condition = printer.EndPass();
+      else
+        printer.CancelPass();
       std::cout << Word(condition) << " " << sent << std::endl;
       if (condition != PrinterCondition::kOutOfPaper && condition != PrinterCondition::kFault)
         break;

@@ -1,0 +1,123 @@
+#include "platform/printout_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace manual::platform {
+namespace {
+
+// The text a whole pass of `bytes` becomes.
+std::string Printout(const std::string& bytes) {
+  PrintoutText text;
+  std::string out;
+  text.Add(bytes, out);
+  text.Finish(out);
+  return out;
+}
+
+TEST(PrintoutTextTest, LinesAndCharacters) {
+  const std::string x80(80, 'x');
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"a line", "Line\r\n", "Line\n"},
+      {"blank lines", "\r\n\r\n", "\n\n"},
+      {"code page 437 letters and lines",
+       "\x82\x9C\xC4\xB3\xDA\xBF\xC0\xD9\xBA\xCD\xB0\xDB\xE1\xFE", "é£─│┌┐└┘║═░█ß■"},
+      {"control codes print their glyphs and command nothing", "\x01\x0B\x0C\x1B[2J\x07\x1A\x7F",
+       "☺♂♀←[2J•→⌂"},
+      {"code 0 is a blank", std::string(1, '\0') + "z", " z"},
+      {"TAB to the next multiple of 8", "a\tb\r\n\tX", "a       b\n        X"},
+      {"TAB at a stop moves a whole stop", "12345678\tZ", "12345678        Z"},
+      {"a TAB past the last column is cut", std::string(78, 'x') + "\ty",
+       std::string(78, 'x') + "  "},
+      {"nothing lands right of column 80", x80 + "\x01" + "tail\r\nnext", x80 + "\nnext"},
+      {"BS steps back to print over", "ab\b_\r\n", "ab\b_\n"},
+      {"BS at the start of a line does nothing", "\b\bz", "z"},
+      {"BS from beyond the last column", x80 + "yz\b\b\b#", x80 + "\b#"},
+      {"LF alone continues below where the line stood", "ab\ncd\r\n", "ab\n  cd\n"},
+      {"CR alone prints over the line", "ab\rcd\r\n", "ab\rcd\n"},
+      {"CR LF then LF: two lines", "a\r\n\nb", "a\n\nb"},
+      {"a lone LF below the last column prints nothing there", x80 + "z\nq", x80 + "\n"},
+  };
+  for (const auto& tc : cases) EXPECT_EQ(Printout(tc.bytes), tc.expected) << tc.what;
+}
+
+TEST(PrintoutTextTest, NoByteActsAsAFormatterCommand) {
+  std::string line;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\r' && b != '\n' && b != '\b' && b != '\t') line.push_back(static_cast<char>(b));
+  std::string out = Printout(line.substr(0, 60) + "\r\n" + line.substr(60, 60) + "\r\n" +
+                             line.substr(120, 60) + "\r\n" + line.substr(180) + "\r\n");
+  for (unsigned char c : out) EXPECT_TRUE(c >= 0x20 || c == '\n') << "byte " << int(c);
+  // Valid UTF-8 of the glyphs: as many characters as codes, four line ends.
+  int characters = 0;
+  for (unsigned char c : out)
+    if ((c & 0xC0) != 0x80 && c != '\n') ++characters;
+  EXPECT_EQ(characters, 252);
+}
+
+TEST(PrintoutTextTest, ASheetEndBecomesAFormFeedInPlaceOfTheLineEnd) {
+  PrintoutText text;
+  std::string out;
+  text.Add("one\r\n", out);
+  EXPECT_EQ(out, "one");  // the line end waits: it may end a sheet
+  text.EndSheet(out);
+  text.Add("two\r", out);
+  text.Add("\n", out);
+  text.Add("\r\nthree\r\n", out);
+  text.EndSheet(out);
+  text.Finish(out);
+  EXPECT_EQ(out, "one\ftwo\n\nthree\f");
+}
+
+TEST(PrintoutTextTest, FinishStartsAFreshPass) {
+  PrintoutText text;
+  std::string out;
+  text.Add("abc\ndef\r", out);
+  text.Finish(out);
+  EXPECT_EQ(out, "abc\n   def\r");
+  out.clear();
+  text.Add("x\r\n", out);
+  text.Finish(out);
+  EXPECT_EQ(out, "x\n");
+}
+
+}  // namespace
+}  // namespace manual::platform
+
+namespace manual::platform {
+namespace {
+
+TEST(PrintoutTextTest, ALinePrinterGetsWhatItsCharacterSetHolds) {
+  const struct {
+    const char* encoding;
+    std::string line;  // of codes 82 9C C4 B3 DA B0 DB 01 0C 7F and A
+  } cases[] = {
+      {"ASCII", "eL-|+##of^A"},      {"CP437", "é£─│┌░█of^A"},       {"cp437", "é£─│┌░█of^A"},
+      {"ISO-8859-1", "é£-|+##of^A"}, {"NO-SUCH-SET", "eL-|+##of^A"},  // an unknown set: plain
+                                                                      // stand-ins only
+  };
+  for (const auto& tc : cases) {
+    PrintoutText text(PrintoutText::GlyphsFor(tc.encoding));
+    std::string out;
+    text.Add(
+        "\x82\x9C\xC4\xB3\xDA\xB0\xDB\x01\x0C\x7F"
+        "A\r\n",
+        out);
+    text.Finish(out);
+    EXPECT_EQ(out, tc.line + "\n") << tc.encoding;
+  }
+  // Every stand-in is printable ASCII.
+  PrintoutText::Glyphs ascii = PrintoutText::GlyphsFor("ASCII");
+  for (int code = 0; code < 256; ++code) {
+    ASSERT_EQ(ascii[code].size(), 1u) << code;
+    EXPECT_TRUE(ascii[code][0] >= 0x20 && ascii[code][0] < 0x7F) << code;
+  }
+}
+
+}  // namespace
+}  // namespace manual::platform
