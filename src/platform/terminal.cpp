@@ -360,7 +360,9 @@ struct TerminalBackend::Impl {
 };
 
 void TerminalBackend::Impl::StartCurses() {
-  std::setlocale(LC_ALL, "");
+  // Only the character set is taken from the environment (LC_ALL, LC_CTYPE, LANG): it decides
+  // how keys and glyphs are coded. Numbers, messages and the rest stay the program's own.
+  std::setlocale(LC_CTYPE, "");
   utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* term = std::getenv("TERM");
   linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
