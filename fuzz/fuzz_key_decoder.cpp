@@ -1,6 +1,7 @@
-// Fuzzes the key decoder: arbitrary bursts of terminal input (characters of any value, curses key
-// codes, escape sequences whole, cut short or malformed), after the decoder learned arbitrary
-// key codes for the modified cursor keys.
+// Fuzzes the key decoder: arbitrary bursts of terminal input (characters of any value, key codes,
+// escape sequences whole, cut short or malformed), after the decoder learned key codes as the
+// terminal's input layer teaches them (256 on: every named key with every mix of modifiers, then
+// the fixed keys) and arbitrary key codes for the modified cursor keys.
 //
 // Input layout: byte 0 the number of key codes to learn (value % 8), with bit 3 the 8-bit form of
 // Alt switched on and bit 4 answers to queries awaited; each key code 3 bytes: a name (one of
@@ -26,11 +27,24 @@
 
 namespace {
 
+using manual::platform::FixedKey;
 using manual::platform::KeyDecoder;
 using manual::platform::KeyEvent;
+using manual::platform::NamedKey;
 using manual::platform::TermInput;
 
 using manual::fuzzing::Input;
+
+// Teaches the decoder key codes from 256 on, as an input layer would: every named key with each
+// mix of modifier bits, then the keys that stay as they are.
+void LearnKeyCodes(KeyDecoder& decoder) {
+  int code = 256;
+  for (int key = 0; key <= static_cast<int>(NamedKey::kF12); ++key)
+    for (int modifiers = 0; modifiers < 8; ++modifiers)
+      decoder.LearnKeyCode(code++, static_cast<NamedKey>(key), modifiers);
+  for (FixedKey key : {FixedKey::kShiftTab, FixedKey::kEnter, FixedKey::kBackspace})
+    decoder.LearnKeyCode(code++, key);
+}
 
 bool ValidKey(const KeyEvent& k) {
   if (k.ch == 0) return k.scan >= 1 && k.scan <= 0xA6;
@@ -49,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string kMadeUp[] = {"", "k", "kUP", "kUP1", "kUP9", "kXYZ5", "UP5", "kup5"};
   Input in(data, size);
   KeyDecoder decoder;
+  LearnKeyCodes(decoder);
 
   const uint8_t head = in.Byte();
   const int learn = head % 8;
