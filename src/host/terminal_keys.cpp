@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "host/terminal_signals.h"
 
@@ -17,18 +18,11 @@
 
 namespace manual::host {
 
-using platform::FixedKey;
 using platform::KeyDecoder;
-using platform::KeyParser;
 using platform::NamedKey;
 using platform::TermInput;
 
 namespace {
-
-// How long the end waits for the answers to the queries, so that they do not reach the shell.
-constexpr int kRepliesAtEndMs = 500;
-// Readable-but-empty wake-ups in a row after which standard input counts as gone.
-constexpr int kEmptyWakeLimit = 100;
 
 // Milliseconds on a monotonic clock.
 class Stopwatch {
@@ -54,8 +48,8 @@ bool WaitForInput(int ms) {
          (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
-KeyParser::Waits WaitsFor() {
-  KeyParser::Waits waits;
+platform::KeyParser::Waits WaitsFor() {
+  platform::KeyParser::Waits waits;
   // ESCDELAY is the wait curses would have given an Escape; the key parser gives it now.
   if (auto ms = platform::EscapeDelayFrom(std::getenv("ESCDELAY"))) waits.escape = *ms;
   return waits;
@@ -64,44 +58,34 @@ KeyParser::Waits WaitsFor() {
 }  // namespace
 
 void LearnCursesKeyCodes(KeyDecoder& decoder) {
-  using platform::kShift;
-  const struct {
-    int code;
-    NamedKey key;
-    int modifiers;
-  } named[] = {
-      {KEY_UP, NamedKey::kUp, 0},
-      {KEY_DOWN, NamedKey::kDown, 0},
-      {KEY_LEFT, NamedKey::kLeft, 0},
-      {KEY_RIGHT, NamedKey::kRight, 0},
-      {KEY_HOME, NamedKey::kHome, 0},
-      {KEY_END, NamedKey::kEnd, 0},
-      {KEY_PPAGE, NamedKey::kPageUp, 0},
-      {KEY_NPAGE, NamedKey::kPageDown, 0},
-      {KEY_IC, NamedKey::kInsert, 0},
-      {KEY_DC, NamedKey::kDelete, 0},
-      {KEY_SR, NamedKey::kUp, kShift},
-      {KEY_SF, NamedKey::kDown, kShift},
-      {KEY_SLEFT, NamedKey::kLeft, kShift},
-      {KEY_SRIGHT, NamedKey::kRight, kShift},
-      {KEY_SHOME, NamedKey::kHome, kShift},
-      {KEY_SEND, NamedKey::kEnd, kShift},
-      {KEY_SPREVIOUS, NamedKey::kPageUp, kShift},
-      {KEY_SNEXT, NamedKey::kPageDown, kShift},
-      {KEY_SIC, NamedKey::kInsert, kShift},
-      {KEY_SDC, NamedKey::kDelete, kShift},
-      {KEY_A1, NamedKey::kHome, 0},
-      {KEY_A3, NamedKey::kPageUp, 0},
-      {KEY_B2, NamedKey::kCenter, 0},
-      {KEY_BEG, NamedKey::kCenter, 0},
-      {KEY_C1, NamedKey::kEnd, 0},
-      {KEY_C3, NamedKey::kPageDown, 0},
-  };
-  for (const auto& n : named) decoder.LearnKeyCode(n.code, n.key, n.modifiers);
-  // Function keys: terminfo numbers F13-F24 as Shift+F1-F12, F25-F36 Ctrl, F37-F48 Ctrl+Shift,
-  // F49-F60 Alt, F61-F63 Alt+Shift.
   using platform::kAlt;
   using platform::kCtrl;
+  using platform::kShift;
+  // The keys curses names plain and with Shift.
+  const struct {
+    int plain, shifted;
+    NamedKey key;
+  } pairs[] = {{KEY_UP, KEY_SR, NamedKey::kUp},
+               {KEY_DOWN, KEY_SF, NamedKey::kDown},
+               {KEY_LEFT, KEY_SLEFT, NamedKey::kLeft},
+               {KEY_RIGHT, KEY_SRIGHT, NamedKey::kRight},
+               {KEY_HOME, KEY_SHOME, NamedKey::kHome},
+               {KEY_END, KEY_SEND, NamedKey::kEnd},
+               {KEY_IC, KEY_SIC, NamedKey::kInsert},
+               {KEY_DC, KEY_SDC, NamedKey::kDelete},
+               {KEY_PPAGE, KEY_SPREVIOUS, NamedKey::kPageUp},
+               {KEY_NPAGE, KEY_SNEXT, NamedKey::kPageDown}};
+  for (const auto& p : pairs) {
+    decoder.LearnKeyCode(p.plain, p.key, 0);
+    decoder.LearnKeyCode(p.shifted, p.key, kShift);
+  }
+  // The keypad's corners and centre.
+  const std::pair<int, NamedKey> keypad[] = {
+      {KEY_A1, NamedKey::kHome},    {KEY_A3, NamedKey::kPageUp}, {KEY_B2, NamedKey::kCenter},
+      {KEY_BEG, NamedKey::kCenter}, {KEY_C1, NamedKey::kEnd},    {KEY_C3, NamedKey::kPageDown}};
+  for (const auto& [code, key] : keypad) decoder.LearnKeyCode(code, key, 0);
+  // Function keys: terminfo numbers F13-F24 as Shift+F1-F12, F25-F36 Ctrl, F37-F48 Ctrl+Shift,
+  // F49-F60 Alt, F61-F63 Alt+Shift.
   const int groupModifiers[] = {0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
   for (int group = 0; group < 6; ++group) {
     for (int n = 1; n <= 12; ++n) {
@@ -110,9 +94,9 @@ void LearnCursesKeyCodes(KeyDecoder& decoder) {
       decoder.LearnKeyCode(KEY_F(terminfoNumber), platform::FunctionKey(n), groupModifiers[group]);
     }
   }
-  decoder.LearnKeyCode(KEY_BTAB, FixedKey::kShiftTab);
-  decoder.LearnKeyCode(KEY_ENTER, FixedKey::kEnter);
-  decoder.LearnKeyCode(KEY_BACKSPACE, FixedKey::kBackspace);
+  decoder.LearnKeyCode(KEY_BTAB, platform::FixedKey::kShiftTab);
+  decoder.LearnKeyCode(KEY_ENTER, platform::FixedKey::kEnter);
+  decoder.LearnKeyCode(KEY_BACKSPACE, platform::FixedKey::kBackspace);
 }
 
 TerminalKeys::TerminalKeys(const CursesTerminal& terminal)
@@ -185,6 +169,8 @@ TerminalKeys::Burst TerminalKeys::ReadBurst() {
 }
 
 void TerminalKeys::Read(platform::Pc& pc) {
+  // Readable-but-empty wake-ups in a row after which standard input counts as gone.
+  constexpr int kEmptyWakeLimit = 100;
   Burst burst = ReadBurst();
   if (burst.items == 0) {
     // Readable again and again with nothing to read: the terminal is gone.
@@ -196,6 +182,8 @@ void TerminalKeys::Read(platform::Pc& pc) {
 }
 
 void TerminalKeys::CollectReplies() {
+  // How long the end waits for the answers, so that they do not reach the shell.
+  constexpr int kRepliesAtEndMs = 500;
   Stopwatch start;
   while (decoder().AwaitingReplies()) {
     int left = kRepliesAtEndMs - start.Milliseconds();

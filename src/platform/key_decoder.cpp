@@ -295,6 +295,15 @@ void Emit(std::vector<KeyEvent>& out, std::optional<KeyEvent> key) {
   if (key) out.push_back(*key);
 }
 
+// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E, at burst[i]. Gives the index after it.
+size_t DecodeConsoleFunctionKey(std::span<const TermInput> burst, size_t i,
+                                std::vector<KeyEvent>& out) {
+  if (i + 3 == burst.size() || burst[i + 3].isKeyCode) return i + 3;
+  char32_t f = static_cast<char32_t>(burst[i + 3].value);
+  if (f >= 'A' && f <= 'E') out.push_back(PcKeyFor(FunctionKey(1 + (f - 'A')), 0));
+  return i + 4;
+}
+
 }  // namespace
 
 NamedKey FunctionKey(int n) {
@@ -446,13 +455,8 @@ size_t KeyDecoder::DecodeEscape(std::span<const TermInput> burst, size_t i,
     return i + 1;
   }
   if (awaiting_ && IsChar(next, 'P')) return TakeControlString(burst, i);
-  if (IsChar(next, '[') && i + 2 < burst.size() && IsChar(burst[i + 2], '[')) {
-    // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-    if (i + 3 == burst.size() || burst[i + 3].isKeyCode) return i + 3;
-    char32_t f = static_cast<char32_t>(burst[i + 3].value);
-    if (f >= 'A' && f <= 'E') out.push_back(PcKeyFor(FunctionKey(1 + (f - 'A')), 0));
-    return i + 4;
-  }
+  if (IsChar(next, '[') && i + 2 < burst.size() && IsChar(burst[i + 2], '['))
+    return DecodeConsoleFunctionKey(burst, i, out);
   if (IsChar(next, '[') || IsChar(next, 'O')) return DecodeSequence(burst, i, out);
   // Alt with a character; Escape on its own before one that has no Alt form.
   if (auto k = AltCharKey(static_cast<char32_t>(next.value))) {
