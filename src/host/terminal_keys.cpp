@@ -50,8 +50,12 @@ bool WaitForInput(int ms) {
 
 platform::KeyParser::Waits WaitsFor() {
   platform::KeyParser::Waits waits;
-  // ESCDELAY is the wait curses would have given an Escape; the key parser gives it now.
-  if (auto ms = platform::EscapeDelayFrom(std::getenv("ESCDELAY"))) waits.escape = *ms;
+  // ESCDELAY is the wait curses would give an Escape and each piece of a key's sequence; the key
+  // parser gives it now (a sequence never waits less than it does without ESCDELAY).
+  if (auto ms = platform::EscapeDelayFrom(std::getenv("ESCDELAY"))) {
+    waits.escape = *ms;
+    waits.sequence = std::max(waits.sequence, *ms);
+  }
   return waits;
 }
 
