@@ -32,7 +32,6 @@ namespace {
 
 using manual::platform::KeyDecoder;
 using manual::platform::KeyEvent;
-using manual::platform::KeyParser;
 using manual::platform::TermInput;
 
 using manual::fuzzing::Input;
@@ -68,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
   KeyDecoder decoder;
   // Two parsers, taught as the decoder is: one gets the burst at once, one item by item.
-  KeyParser atOnce;
-  KeyParser spread;
+  manual::platform::KeyParser atOnce;
+  manual::platform::KeyParser spread;
   const uint8_t head = in.Byte();
   const int learn = head % 8;
   const bool awaiting = (head & 16) != 0;
