@@ -22,7 +22,8 @@
 #include "platform/headless.h"
 #include "platform/palette.h"
 #include "platform/pc.h"
-#include "platform/terminal.h"
+#include "platform/shown_screen.h"
+#include "platform/utf8.h"
 #include "toolkit/file_access.h"
 #include "toolkit/toolkit.h"
 #include "viewer/line_clean.h"
@@ -335,19 +336,7 @@ platform::FrameWriter AnsiWriter() {
   std::array<platform::Glyph, 256> glyphs;
   std::array<platform::Look, 256> looks;
   for (int code = 0; code < 256; ++code) {
-    char32_t ch = platform::Cp437ToUnicode(static_cast<uint8_t>(code));
-    std::string bytes;
-    if (ch < 0x80) {
-      bytes.push_back(static_cast<char>(ch));
-    } else if (ch < 0x800) {
-      bytes.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-      bytes.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-    } else {
-      bytes.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-      bytes.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-      bytes.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-    }
-    glyphs[code] = {bytes, false};
+    glyphs[code] = {platform::Utf8(platform::Cp437ToUnicode(static_cast<uint8_t>(code))), false};
     looks[code].foreground = platform::TerminalColor(code & 15, platform::ColorDepth::k256);
     looks[code].background = platform::TerminalColor((code >> 4) & 7, platform::ColorDepth::k256);
     looks[code].blink = (code & 0x80) != 0;

@@ -1,6 +1,7 @@
-// Fuzzes the key decoder: arbitrary bursts of terminal input (characters of any value, curses key
-// codes, escape sequences whole, cut short or malformed), after the decoder learned arbitrary
-// key codes for the modified cursor keys.
+// Fuzzes the key decoder: arbitrary bursts of terminal input (characters of any value, key codes,
+// escape sequences whole, cut short or malformed), after the decoder learned key codes as the
+// terminal's input layer teaches them (256 on: every named key with every mix of modifiers, then
+// the fixed keys) and arbitrary key codes for the modified cursor keys.
 //
 // Input layout: byte 0 the number of key codes to learn (value % 8), with bit 3 the 8-bit form of
 // Alt switched on and bit 4 answers to queries awaited; each key code 3 bytes: a name (one of
@@ -13,8 +14,10 @@
 // PC keyboard can report: an extended key (character 0) has a scan code from 1 to A6h, a printable
 // ASCII character has the scan code of its key on the US layout, and a character above 126 comes
 // without one (typed as on the keypad with Alt); decoding the same burst again gives the same keys.
-// Answers to queries never turn into keys, so awaiting them gives no more keys than not. A broken
-// check traps.
+// Answers to queries never turn into keys, so awaiting them gives no more keys than not. Through
+// the key parser, the burst arriving all at once gives exactly the keys of decoding it; arriving
+// item by item at times taken from the items themselves, it gives valid keys, at most one per
+// item. A broken check traps.
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +26,7 @@
 
 #include "fuzz_support.h"
 #include "platform/key_decoder.h"
+#include "platform/key_parser.h"
 
 namespace {
 
@@ -31,6 +35,19 @@ using manual::platform::KeyEvent;
 using manual::platform::TermInput;
 
 using manual::fuzzing::Input;
+
+// Teaches the decoder key codes from 256 on, as an input layer would: every named key with each
+// mix of modifier bits, then the keys that stay as they are.
+void LearnKeyCodes(KeyDecoder& decoder) {
+  namespace platform = manual::platform;
+  int code = 256;
+  for (int key = 0; key <= static_cast<int>(platform::NamedKey::kF12); ++key)
+    for (int modifiers = 0; modifiers < 8; ++modifiers)
+      decoder.LearnKeyCode(code++, static_cast<platform::NamedKey>(key), modifiers);
+  using platform::FixedKey;
+  for (FixedKey key : {FixedKey::kShiftTab, FixedKey::kEnter, FixedKey::kBackspace})
+    decoder.LearnKeyCode(code++, key);
+}
 
 bool ValidKey(const KeyEvent& k) {
   if (k.ch == 0) return k.scan >= 1 && k.scan <= 0xA6;
@@ -49,11 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string kMadeUp[] = {"", "k", "kUP", "kUP1", "kUP9", "kXYZ5", "UP5", "kup5"};
   Input in(data, size);
   KeyDecoder decoder;
-
+  // Two parsers, taught as the decoder is: one gets the burst at once, one item by item.
+  manual::platform::KeyParser atOnce;
+  manual::platform::KeyParser spread;
   const uint8_t head = in.Byte();
   const int learn = head % 8;
   const bool awaiting = (head & 16) != 0;
-  decoder.SetEightBitMeta((head & 8) != 0);
+  for (KeyDecoder* d : {&decoder, &atOnce.decoder(), &spread.decoder()}) {
+    LearnKeyCodes(*d);
+    d->SetEightBitMeta((head & 8) != 0);
+  }
   for (int i = 0; i < learn; ++i) {
     const uint8_t which = in.Byte();
     const int code = 256 + ((in.Byte() << 8) | in.Byte()) % 1024;
@@ -62,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         real ? names[which % names.size()] : kMadeUp[which % (sizeof kMadeUp / sizeof kMadeUp[0])];
     const bool known = std::find(names.begin(), names.end(), name) != names.end();
     CHECK(decoder.LearnExtendedKey(name, code) == known);
+    atOnce.decoder().LearnExtendedKey(name, code);
+    spread.decoder().LearnExtendedKey(name, code);
   }
 
   std::vector<TermInput> burst;
@@ -87,6 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(keys.size() <= burst.size());
   for (const KeyEvent& k : keys) CHECK(ValidKey(k));
   CHECK(decoder.Decode(burst) == keys);
+  for (const TermInput& item : burst) {
+    atOnce.Add(item, 0);
+    spread.Add(item, item.value & 63);
+  }
+  CHECK(atOnce.Take(atOnce.WaitLeft(0)) == keys);
+  const std::vector<KeyEvent> spreadKeys = spread.Take(spread.WaitLeft(0));
+  CHECK(spreadKeys.size() <= burst.size());
+  for (const KeyEvent& k : spreadKeys) CHECK(ValidKey(k));
+  CHECK(spread.WaitLeft(0) == 0 && spread.Take(0).empty());
   if (awaiting) {
     // The same input while answers are awaited: whatever is taken for an answer gives no key.
     decoder.AwaitReplies();

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "host/spooler_printer.h"
+#include "host/terminal.h"
 #include "manual/program.h"
-#include "platform/spooler_printer.h"
-#include "platform/terminal.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
 }
 
 int Run() {
-  using manual::platform::Interrupted;
-  manual::platform::SpoolerPrinter printer;
-  manual::platform::TerminalBackend backend(printer);
+  using manual::host::Interrupted;
+  manual::host::SpoolerPrinter printer;
+  manual::host::TerminalBackend backend(printer);
   try {
     manual::platform::Pc pc(backend);
     manual::app::Program program(pc);

@@ -268,18 +268,9 @@ std::vector<FrameWriter::Segment> FrameWriter::Segments(
   };
   for (int row = 0; row < kScreenRows; ++row) {
     const uint16_t* now = &cells[row * kScreenColumns];
-    const uint16_t* was = shown.Row(row);
-    const bool known = shown.RowKnown(row);
     int spanFirst = -1;
     int spanEnd = -1;
-    int column = 0;
-    while (column < kScreenColumns) {
-      if (known && now[column] == was[column]) {
-        ++column;
-        continue;
-      }
-      int first = column;
-      while (column < kScreenColumns && (!known || now[column] != was[column])) ++column;
+    shown.ForEachChangedRun(cells, row, [&](int first, int end) {
       if (spanFirst >= 0) {
         // Unchanged cells between two changed runs are written again when that is no longer
         // than moving over them and needs no change of look or character set.
@@ -295,14 +286,14 @@ std::vector<FrameWriter::Segment> FrameWriter::Segments(
         size_t move = codes_.right ? codes_.right(first - spanEnd).size()
                                    : static_cast<size_t>(MoveCost(row, first));
         if (join && bytes <= move) {
-          spanEnd = column;
-          continue;
+          spanEnd = end;
+          return;
         }
         addSpan(row, spanFirst, spanEnd);
       }
       spanFirst = first;
-      spanEnd = column;
-    }
+      spanEnd = end;
+    });
     if (spanFirst >= 0) addSpan(row, spanFirst, spanEnd);
   }
   return segments;

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/terminal.h"
+#include "platform/shown_screen.h"
 
 namespace manual::platform {
 

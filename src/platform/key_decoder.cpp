@@ -4,10 +4,6 @@
 
 #include "platform/cp437.h"
 
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <curses.h>
-
 namespace manual::platform {
 
 namespace {
@@ -42,10 +38,6 @@ constexpr NamedScans kNamedScans[] = {
     {133, 135, 137, 139},  // F11
     {134, 136, 138, 140},  // F12
 };
-
-NamedKey FunctionKey(int n) {
-  return static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + n - 1);
-}
 
 constexpr KeyEvent kEscape{27, 1};
 constexpr KeyEvent kEnter{13, 28};
@@ -269,7 +261,54 @@ Sequence ReadSequence(std::span<const TermInput> burst, size_t start) {
   return s;
 }
 
+// The key of a whole escape sequence (ESC [ or ESC O, with ss3, then `s`), if it is one.
+std::optional<KeyEvent> KeyOfSequence(const Sequence& s, bool ss3) {
+  if (s.parameters.empty()) {
+    // rxvt: ESC O a-d are the arrows with Ctrl, ESC [ a-d with Shift.
+    if (auto arrow = RxvtArrow(s.final)) return PcKeyFor(*arrow, ss3 ? kCtrl : kShift);
+    if (auto k = ss3 ? KeypadKey(s.final) : std::nullopt) return k;
+  }
+  auto params = Parameters(s.parameters);
+  if (!params) return std::nullopt;
+  int first = (*params)[0];
+  int modifiers = params->size() >= 2 ? ModifierBits((*params)[1]) : 0;
+  if (ss3 && params->size() == 1 && first >= 2) modifiers = ModifierBits(first);  // ESC O 5 D
+  if (s.final == '~' || s.final == '^' || s.final == '$' || s.final == '@') {
+    // rxvt marks Ctrl, Shift and both by the final character instead of a parameter.
+    if (s.final == '^') modifiers |= kCtrl;
+    if (s.final == '$') modifiers |= kShift;
+    if (s.final == '@') modifiers |= kCtrl | kShift;
+    if (auto key = TildeKey(first)) return PcKeyFor(*key, modifiers);
+    return std::nullopt;
+  }
+  if (s.final == 'Z' && !ss3) return kShiftTab;
+  if (auto key = CursorFinal(s.final)) return PcKeyFor(*key, modifiers);
+  return std::nullopt;
+}
+
+// The device attributes (DA1) answer: ESC [ ? ... c.
+bool IsDeviceAttributes(const Sequence& s, bool ss3) {
+  return !ss3 && s.final == 'c' && !s.parameters.empty() && s.parameters[0] == '?';
+}
+
+void Emit(std::vector<KeyEvent>& out, std::optional<KeyEvent> key) {
+  if (key) out.push_back(*key);
+}
+
+// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E, at burst[i]. Gives the index after it.
+size_t DecodeConsoleFunctionKey(std::span<const TermInput> burst, size_t i,
+                                std::vector<KeyEvent>& out) {
+  if (i + 3 == burst.size() || burst[i + 3].isKeyCode) return i + 3;
+  char32_t f = static_cast<char32_t>(burst[i + 3].value);
+  if (f >= 'A' && f <= 'E') out.push_back(PcKeyFor(FunctionKey(1 + (f - 'A')), 0));
+  return i + 4;
+}
+
 }  // namespace
+
+NamedKey FunctionKey(int n) {
+  return static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + n - 1);
+}
 
 KeyEvent PcKeyFor(NamedKey key, int modifiers) {
   const NamedScans& s = kNamedScans[static_cast<int>(key)];
@@ -307,49 +346,15 @@ uint8_t ScanCodeOfChar(char c) {
   return 0;
 }
 
-KeyDecoder::KeyDecoder() {
-  const std::pair<int, Named> named[] = {
-      {KEY_UP, {NamedKey::kUp, 0}},
-      {KEY_DOWN, {NamedKey::kDown, 0}},
-      {KEY_LEFT, {NamedKey::kLeft, 0}},
-      {KEY_RIGHT, {NamedKey::kRight, 0}},
-      {KEY_HOME, {NamedKey::kHome, 0}},
-      {KEY_END, {NamedKey::kEnd, 0}},
-      {KEY_PPAGE, {NamedKey::kPageUp, 0}},
-      {KEY_NPAGE, {NamedKey::kPageDown, 0}},
-      {KEY_IC, {NamedKey::kInsert, 0}},
-      {KEY_DC, {NamedKey::kDelete, 0}},
-      {KEY_SR, {NamedKey::kUp, kShift}},
-      {KEY_SF, {NamedKey::kDown, kShift}},
-      {KEY_SLEFT, {NamedKey::kLeft, kShift}},
-      {KEY_SRIGHT, {NamedKey::kRight, kShift}},
-      {KEY_SHOME, {NamedKey::kHome, kShift}},
-      {KEY_SEND, {NamedKey::kEnd, kShift}},
-      {KEY_SPREVIOUS, {NamedKey::kPageUp, kShift}},
-      {KEY_SNEXT, {NamedKey::kPageDown, kShift}},
-      {KEY_SIC, {NamedKey::kInsert, kShift}},
-      {KEY_SDC, {NamedKey::kDelete, kShift}},
-      {KEY_A1, {NamedKey::kHome, 0}},
-      {KEY_A3, {NamedKey::kPageUp, 0}},
-      {KEY_B2, {NamedKey::kCenter, 0}},
-      {KEY_BEG, {NamedKey::kCenter, 0}},
-      {KEY_C1, {NamedKey::kEnd, 0}},
-      {KEY_C3, {NamedKey::kPageDown, 0}},
-  };
-  for (const auto& [code, n] : named) keyCodes_[code] = n;
-  // Function keys: terminfo numbers F13-F24 as Shift+F1-F12, F25-F36 Ctrl, F37-F48 Ctrl+Shift,
-  // F49-F60 Alt, F61-F63 Alt+Shift.
-  const int groupModifiers[] = {0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
-  for (int group = 0; group < 6; ++group) {
-    for (int n = 1; n <= 12; ++n) {
-      int terminfoNumber = group * 12 + n;
-      if (terminfoNumber > 63) break;
-      keyCodes_[KEY_F(terminfoNumber)] = {FunctionKey(n), groupModifiers[group]};
-    }
-  }
-  directCodes_[KEY_BTAB] = kShiftTab;
-  directCodes_[KEY_ENTER] = kEnter;
-  directCodes_[KEY_BACKSPACE] = kBackspace;
+void KeyDecoder::LearnKeyCode(int code, NamedKey key, int modifiers) {
+  keyCodes_[code] = {key, modifiers};
+  directCodes_.erase(code);
+}
+
+void KeyDecoder::LearnKeyCode(int code, FixedKey key) {
+  constexpr KeyEvent kFixed[] = {kShiftTab, kEnter, kBackspace};
+  directCodes_[code] = kFixed[static_cast<int>(key)];
+  keyCodes_.erase(code);
 }
 
 namespace {
@@ -381,14 +386,14 @@ bool KeyDecoder::LearnExtendedKey(std::string_view name, int code) {
   std::string_view base = name.substr(1, name.size() - 2);
   for (const ExtendedBase& b : kExtendedBases) {
     if (base == b.name) {
-      keyCodes_[code] = {b.key, ModifierBits(digit - '0')};
+      LearnKeyCode(code, b.key, ModifierBits(digit - '0'));
       return true;
     }
   }
   return false;
 }
 
-void KeyDecoder::TakeControlString(std::u32string_view text) {
+void KeyDecoder::TakeSetting(std::u32string_view text) {
   // DECRPSS: a validity digit, "$r", then the setting as it would be sent: "4 q" for DECSCUSR 4.
   // A request the terminal refuses comes back without a setting.
   size_t marker = text.find(U"$r");
@@ -404,136 +409,98 @@ void KeyDecoder::TakeControlString(std::u32string_view text) {
   replies_.cursorStyle = style;
 }
 
+std::optional<KeyEvent> KeyDecoder::KeyOfCode(int code, int extraModifiers) const {
+  if (auto it = keyCodes_.find(code); it != keyCodes_.end())
+    return PcKeyFor(it->second.key, it->second.modifiers | extraModifiers);
+  if (auto it = directCodes_.find(code); it != directCodes_.end()) return it->second;
+  return std::nullopt;
+}
+
 std::vector<KeyEvent> KeyDecoder::Decode(std::span<const TermInput> burst) {
   std::vector<KeyEvent> out;
-  auto emit = [&out](std::optional<KeyEvent> k) {
-    if (k) out.push_back(*k);
-  };
-  auto keyCode = [this](int code, int extraModifiers) -> std::optional<KeyEvent> {
-    if (auto it = keyCodes_.find(code); it != keyCodes_.end())
-      return PcKeyFor(it->second.key, it->second.modifiers | extraModifiers);
-    if (auto it = directCodes_.find(code); it != directCodes_.end()) return it->second;
-    return std::nullopt;
-  };
-
   size_t i = 0;
-  while (i < burst.size()) {
-    const TermInput& in = burst[i];
-    if (in.isKeyCode) {
-      emit(keyCode(in.value, 0));
-      ++i;
-      continue;
-    }
-    if (in.value != 27) {
-      if (eightBitMeta_ && in.value >= 0xA0 && in.value <= 0xFF)
-        emit(AltCharKey(static_cast<char32_t>(in.value & 0x7F)));
-      else
-        emit(CharKey(static_cast<char32_t>(in.value)));
-      ++i;
-      continue;
-    }
-    // Escape: alone, the start of a sequence, or the Alt prefix of what follows.
-    if (i + 1 == burst.size()) {
-      out.push_back(kEscape);
-      ++i;
-      continue;
-    }
-    const TermInput& next = burst[i + 1];
-    if (next.isKeyCode) {
-      emit(keyCode(next.value, kAlt));
-      i += 2;
-      continue;
-    }
-    if (next.value == 27) {
-      out.push_back(kEscape);
-      ++i;
-      continue;
-    }
-    if (awaiting_ && IsChar(next, 'P')) {
-      // An answer in a DCS string, up to its ESC \. One that the burst cuts short is dropped.
-      std::u32string text;
-      size_t j = i + 2;
-      while (j < burst.size() && !burst[j].isKeyCode && !IsChar(burst[j], 27)) {
-        text.push_back(static_cast<char32_t>(burst[j].value));
-        ++j;
-      }
-      if (j + 1 < burst.size() && IsChar(burst[j], 27) && IsChar(burst[j + 1], '\\')) {
-        TakeControlString(text);
-        i = j + 2;
-      } else {
-        i = j;
-      }
-      continue;
-    }
-    if (IsChar(next, '[') && i + 2 < burst.size() && IsChar(burst[i + 2], '[')) {
-      // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-      if (i + 3 < burst.size() && !burst[i + 3].isKeyCode) {
-        char32_t f = static_cast<char32_t>(burst[i + 3].value);
-        if (f >= 'A' && f <= 'E') out.push_back(PcKeyFor(FunctionKey(1 + (f - 'A')), 0));
-        i += 4;
-      } else {
-        i += 3;
-      }
-      continue;
-    }
-    if (IsChar(next, '[') || IsChar(next, 'O')) {
-      bool ss3 = IsChar(next, 'O');
-      Sequence s = ReadSequence(burst, i + 2);
-      if (!s.complete) {
-        // ESC [ or ESC O and nothing more: Alt with that character. A sequence cut short
-        // further on is dropped.
-        if (s.end == i + 2 && s.end == burst.size())
-          emit(AltCharKey(static_cast<char32_t>(next.value)));
-        i = s.end;
-        continue;
-      }
-      i = s.end;
-      if (!ss3 && s.final == 'c' && !s.parameters.empty() && s.parameters[0] == '?') {
-        // The device attributes: an answer, and the last one awaited.
-        if (awaiting_) replies_.deviceAttributes = true;
-        awaiting_ = false;
-        continue;
-      }
-      if (s.parameters.empty()) {
-        // rxvt: ESC O a-d are the arrows with Ctrl, ESC [ a-d with Shift.
-        if (auto arrow = RxvtArrow(s.final)) {
-          out.push_back(PcKeyFor(*arrow, ss3 ? kCtrl : kShift));
-          continue;
-        }
-        if (auto k = ss3 ? KeypadKey(s.final) : std::nullopt) {
-          out.push_back(*k);
-          continue;
-        }
-      }
-      auto params = Parameters(s.parameters);
-      if (!params) continue;
-      int first = (*params)[0];
-      int modifiers = params->size() >= 2 ? ModifierBits((*params)[1]) : 0;
-      if (ss3 && params->size() == 1 && first >= 2) modifiers = ModifierBits(first);  // ESC O 5 D
-      if (s.final == '~' || s.final == '^' || s.final == '$' || s.final == '@') {
-        // rxvt marks Ctrl, Shift and both by the final character instead of a parameter.
-        if (s.final == '^') modifiers |= kCtrl;
-        if (s.final == '$') modifiers |= kShift;
-        if (s.final == '@') modifiers |= kCtrl | kShift;
-        if (auto key = TildeKey(first)) out.push_back(PcKeyFor(*key, modifiers));
-      } else if (s.final == 'Z' && !ss3) {
-        out.push_back(kShiftTab);
-      } else if (auto key = CursorFinal(s.final)) {
-        out.push_back(PcKeyFor(*key, modifiers));
-      }
-      continue;
-    }
-    // Alt with a character.
-    char32_t c = static_cast<char32_t>(next.value);
-    if (auto k = AltCharKey(c)) {
-      out.push_back(*k);
-      i += 2;
-    } else {
-      out.push_back(kEscape);
-      ++i;
-    }
-  }
+  while (i < burst.size()) i = DecodeOne(burst, i, out);
   return out;
+}
+
+size_t KeyDecoder::DecodeOne(std::span<const TermInput> burst, size_t i,
+                             std::vector<KeyEvent>& out) {
+  const TermInput& in = burst[i];
+  if (in.isKeyCode) {
+    Emit(out, KeyOfCode(in.value, 0));
+  } else if (in.value == 27) {
+    return DecodeEscape(burst, i, out);
+  } else if (eightBitMeta_ && in.value >= 0xA0 && in.value <= 0xFF) {
+    Emit(out, AltCharKey(static_cast<char32_t>(in.value & 0x7F)));
+  } else {
+    Emit(out, CharKey(static_cast<char32_t>(in.value)));
+  }
+  return i + 1;
+}
+
+// Escape: alone, the start of a sequence or an answer, or the Alt prefix of what follows.
+size_t KeyDecoder::DecodeEscape(std::span<const TermInput> burst, size_t i,
+                                std::vector<KeyEvent>& out) {
+  if (i + 1 == burst.size()) {
+    out.push_back(kEscape);
+    return i + 1;
+  }
+  const TermInput& next = burst[i + 1];
+  if (next.isKeyCode) {
+    Emit(out, KeyOfCode(next.value, kAlt));
+    return i + 2;
+  }
+  if (next.value == 27) {
+    out.push_back(kEscape);
+    return i + 1;
+  }
+  if (awaiting_ && IsChar(next, 'P')) return TakeControlString(burst, i);
+  if (IsChar(next, '[') && i + 2 < burst.size() && IsChar(burst[i + 2], '['))
+    return DecodeConsoleFunctionKey(burst, i, out);
+  if (IsChar(next, '[') || IsChar(next, 'O')) return DecodeSequence(burst, i, out);
+  // Alt with a character; Escape on its own before one that has no Alt form.
+  if (auto k = AltCharKey(static_cast<char32_t>(next.value))) {
+    out.push_back(*k);
+    return i + 2;
+  }
+  out.push_back(kEscape);
+  return i + 1;
+}
+
+size_t KeyDecoder::DecodeSequence(std::span<const TermInput> burst, size_t i,
+                                  std::vector<KeyEvent>& out) {
+  const TermInput& intro = burst[i + 1];
+  const bool ss3 = IsChar(intro, 'O');
+  Sequence s = ReadSequence(burst, i + 2);
+  if (!s.complete) {
+    // ESC [ or ESC O and nothing more: Alt with that character. A sequence cut short further on
+    // is dropped.
+    if (s.end == i + 2 && s.end == burst.size())
+      Emit(out, AltCharKey(static_cast<char32_t>(intro.value)));
+    return s.end;
+  }
+  if (IsDeviceAttributes(s, ss3)) {
+    // An answer, and the last one awaited.
+    if (awaiting_) replies_.deviceAttributes = true;
+    awaiting_ = false;
+    return s.end;
+  }
+  Emit(out, KeyOfSequence(s, ss3));
+  return s.end;
+}
+
+size_t KeyDecoder::TakeControlString(std::span<const TermInput> burst, size_t i) {
+  std::u32string text;
+  size_t j = i + 2;
+  while (j < burst.size() && !burst[j].isKeyCode && !IsChar(burst[j], 27)) {
+    text.push_back(static_cast<char32_t>(burst[j].value));
+    ++j;
+  }
+  if (j + 1 < burst.size() && IsChar(burst[j], 27) && IsChar(burst[j + 1], '\\')) {
+    TakeSetting(text);
+    return j + 2;
+  }
+  return j;
 }
 
 bool KeyDecoder::EndsInsideReply(std::span<const TermInput> burst) const {

@@ -1,10 +1,11 @@
 // Turns terminal input into the key presses of a PC keyboard: (character code, scan code) pairs.
 //
-// The input is what the curses input layer hands over: characters (Unicode) and the key codes
-// it recognised from the terminal's key descriptions. Escape sequences it did not recognise
-// arrive as their characters and are decoded here; Escape followed by a character in the same
-// burst of input is that character with Alt. The terminal's answers to the backend's queries
-// arrive the same way; they are taken apart here and never become keys.
+// The input is what the terminal's input layer hands over: characters (Unicode) and the key codes
+// it recognised from the terminal's key descriptions, whose meaning the decoder is taught
+// (LearnKeyCode). Escape sequences it did not recognise arrive as their characters and are decoded
+// here; Escape followed by a character in the same burst of input is that character with Alt. The
+// terminal's answers to the backend's queries arrive the same way; they are taken apart here and
+// never become keys. Nothing here reads the terminal: KeyParser says which input is a burst.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace manual::platform {
 
 // One item of terminal input.
 struct TermInput {
-  bool isKeyCode = false;  // a curses key code (KEY_UP ...), else a Unicode character
+  bool isKeyCode = false;  // a key code of the input layer (LearnKeyCode), else a Unicode character
   int32_t value = 0;
   static TermInput Char(char32_t c) { return {false, static_cast<int32_t>(c)}; }
   static TermInput Key(int code) { return {true, code}; }
@@ -58,20 +59,29 @@ enum class NamedKey {
   kF12,
 };
 
+// Function key F`n` (1-12).
+NamedKey FunctionKey(int n);
+
 // The PC key press of a named key with modifier bits (Ctrl before Alt before Shift).
 KeyEvent PcKeyFor(NamedKey key, int modifiers);
+
+// Keys that stay the same key press whatever modifier comes with them.
+enum class FixedKey { kShiftTab, kEnter, kBackspace };
 
 // The scan code of the US-layout key that types printable ASCII character c (0 if none).
 uint8_t ScanCodeOfChar(char c);
 
 class KeyDecoder {
  public:
-  KeyDecoder();
+  // Tells the decoder what a key code of the input layer stands for: a named key with modifier
+  // bits (Escape before it adds Alt), or a key that stays as it is.
+  void LearnKeyCode(int code, NamedKey key, int modifiers);
+  void LearnKeyCode(int code, FixedKey key);
 
   // The terminfo names of the modified cursor keys (kLFT5, kHOM3, ...), whose key codes the
-  // curses layer assigns at run time.
+  // input layer assigns at run time.
   static std::vector<std::string> ExtendedKeyNames();
-  // Tells the decoder the key code that the curses layer gave extended key `name`. Returns
+  // Tells the decoder the key code that the input layer gave extended key `name`. Returns
   // false when the name is not one of ExtendedKeyNames().
   bool LearnExtendedKey(std::string_view name, int code);
 
@@ -115,8 +125,17 @@ class KeyDecoder {
     NamedKey key;
     int modifiers;
   };
-  // Takes an answer in a DCS string (its text between ESC P and ESC \).
-  void TakeControlString(std::u32string_view text);
+  // The steps of Decode. Each decodes what starts at burst[i], appends its key (if any) to out
+  // and returns the index after what it took.
+  size_t DecodeOne(std::span<const TermInput> burst, size_t i, std::vector<KeyEvent>& out);
+  size_t DecodeEscape(std::span<const TermInput> burst, size_t i, std::vector<KeyEvent>& out);
+  size_t DecodeSequence(std::span<const TermInput> burst, size_t i, std::vector<KeyEvent>& out);
+  // An answer in a DCS string, ESC P ... ESC \; one that the burst cuts short is dropped.
+  size_t TakeControlString(std::span<const TermInput> burst, size_t i);
+  // Takes the setting a DCS answer reports (its text between ESC P and ESC \).
+  void TakeSetting(std::u32string_view text);
+  // The key a key code stands for, with extra modifier bits for a named key.
+  std::optional<KeyEvent> KeyOfCode(int code, int extraModifiers) const;
   std::map<int, Named> keyCodes_;
   std::map<int, KeyEvent> directCodes_;
   bool eightBitMeta_ = false;

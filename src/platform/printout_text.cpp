@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace manual::platform {
 
@@ -16,19 +17,6 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kCr = 13;
 constexpr int kTabStop = 8;
-
-void AppendUtf8(char32_t ch, std::string& out) {
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
-}
 
 }  // namespace
 

@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <curses.h>
-
 namespace manual::platform {
 namespace {
 
@@ -28,35 +24,41 @@ std::string Show(const std::vector<KeyEvent>& keys) {
 
 using Keys = std::vector<KeyEvent>;
 
-// Key codes the curses layer recognised from the terminal's key descriptions.
-TEST(KeyDecoder, CursesKeyCodes) {
-  struct Case {
-    int code;
-    KeyEvent expected;
-  };
-  const Case cases[] = {
-      {KEY_UP, {0, 72}},     {KEY_DOWN, {0, 80}},   {KEY_LEFT, {0, 75}},
-      {KEY_RIGHT, {0, 77}},  {KEY_PPAGE, {0, 73}},  {KEY_NPAGE, {0, 81}},
-      {KEY_HOME, {0, 71}},   {KEY_END, {0, 79}},    {KEY_IC, {0, 82}},
-      {KEY_DC, {0, 83}},     {KEY_F(1), {0, 59}},   {KEY_F(3), {0, 61}},
-      {KEY_F(10), {0, 68}},  {KEY_F(11), {0, 133}}, {KEY_F(12), {0, 134}},
-      {KEY_F(13), {0, 84}},   // Shift+F1
-      {KEY_F(24), {0, 136}},  // Shift+F12
-      {KEY_F(27), {0, 96}},   // Ctrl+F3
-      {KEY_F(49), {0, 104}},  // Alt+F1
-      {KEY_BTAB, {0, 15}},   {KEY_ENTER, {13, 28}}, {KEY_BACKSPACE, {8, 14}},
-      {KEY_SLEFT, {0, 75}},  // Shift+Left is Left
-      {KEY_SR, {0, 72}},     {KEY_A1, {0, 71}},     {KEY_C3, {0, 81}},
-      {KEY_B2, {0, 76}},
-  };
+// Key codes of the input layer stand for what the decoder was taught; Escape before a named
+// key's code adds Alt, a fixed key stays as it is, and a code nobody taught gives nothing.
+TEST(KeyDecoder, TaughtKeyCodes) {
+  enum : int { kUpCode = 300, kCtrlLeftCode, kF3Code, kEnterCode, kTabBackCode, kUnknownCode };
   KeyDecoder decoder;
-  for (const Case& c : cases) {
-    std::vector<TermInput> burst{TermInput::Key(c.code)};
-    EXPECT_EQ(Show(decoder.Decode(burst)), Show({c.expected})) << "key code " << c.code;
-  }
-  // Codes nobody maps (a mouse event) give nothing.
-  std::vector<TermInput> mouse{TermInput::Key(KEY_MOUSE)};
-  EXPECT_TRUE(decoder.Decode(mouse).empty());
+  decoder.LearnKeyCode(kUpCode, NamedKey::kUp, 0);
+  decoder.LearnKeyCode(kCtrlLeftCode, NamedKey::kLeft, kCtrl);
+  decoder.LearnKeyCode(kF3Code, FunctionKey(3), 0);
+  decoder.LearnKeyCode(kEnterCode, FixedKey::kEnter);
+  decoder.LearnKeyCode(kTabBackCode, FixedKey::kShiftTab);
+  struct Case {
+    const char* what;
+    std::vector<TermInput> input;
+    Keys expected;
+  };
+  const TermInput esc = TermInput::Char(27);
+  const Case cases[] = {
+      {"Up", {TermInput::Key(kUpCode)}, {{0, 72}}},
+      {"Ctrl+Left", {TermInput::Key(kCtrlLeftCode)}, {{0, 115}}},
+      {"F3", {TermInput::Key(kF3Code)}, {{0, 61}}},
+      {"Enter", {TermInput::Key(kEnterCode)}, {{13, 28}}},
+      {"Shift+Tab", {TermInput::Key(kTabBackCode)}, {{0, 15}}},
+      {"Alt+Up", {esc, TermInput::Key(kUpCode)}, {{0, 152}}},
+      {"Ctrl before Alt", {esc, TermInput::Key(kCtrlLeftCode)}, {{0, 115}}},
+      {"Alt+F3", {esc, TermInput::Key(kF3Code)}, {{0, 106}}},
+      {"Escape then Enter is Enter", {esc, TermInput::Key(kEnterCode)}, {{13, 28}}},
+      {"unknown code", {TermInput::Key(kUnknownCode)}, {}},
+      {"Escape then an unknown code", {esc, TermInput::Key(kUnknownCode)}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Show(decoder.Decode(c.input)), Show(c.expected)) << c.what;
+  // A code taught again means what it was taught last.
+  decoder.LearnKeyCode(kUpCode, FixedKey::kBackspace);
+  decoder.LearnKeyCode(kEnterCode, NamedKey::kDown, 0);
+  EXPECT_EQ(Show(decoder.Decode(std::vector{TermInput::Key(kUpCode), TermInput::Key(kEnterCode)})),
+            Show({{8, 14}, {0, 80}}));
 }
 
 // Modified cursor keys get key codes at run time; the decoder learns them by terminfo name.
@@ -71,7 +73,7 @@ TEST(KeyDecoder, LearnedExtendedKeys) {
       {"kLFT3", {0, 155}}, {"kUP2", {0, 72}},   {"kDC6", {0, 147}},  {"kIC7", {0, 146}},
   };
   KeyDecoder decoder;
-  int code = KEY_MAX + 1;
+  int code = 1000;
   for (const Case& c : cases) {
     ASSERT_TRUE(decoder.LearnExtendedKey(c.name, code)) << c.name;
     std::vector<TermInput> burst{TermInput::Key(code)};
@@ -170,6 +172,7 @@ TEST(KeyDecoder, Characters) {
 // Escape on its own, Escape as the Alt prefix, several keys in one burst, and input that must
 // never turn into an Escape the program would act on.
 TEST(KeyDecoder, EscapeAltAndBursts) {
+  enum : int { kLeftCode = 300, kUpCode };
   struct Case {
     const char* what;
     std::vector<TermInput> input;
@@ -193,7 +196,7 @@ TEST(KeyDecoder, EscapeAltAndBursts) {
       {"Alt+[ alone", Chars(U"\x1b["), {{0, 26}}},
       {"Alt+O alone", Chars(U"\x1bO"), {{0, 24}}},
       {"Alt+Left as ESC then a key code",
-       {TermInput::Char(27), TermInput::Key(KEY_LEFT)},
+       {TermInput::Char(27), TermInput::Key(kLeftCode)},
        {{0, 155}}},
       {"Escape then a character without an Alt form", Chars(U"\x1b\u00e9"), {{27, 1}, {0x82, 0}}},
       {"keys in a row",
@@ -205,10 +208,12 @@ TEST(KeyDecoder, EscapeAltAndBursts) {
       {"unknown sequence then a key", Chars(U"\x1b[99~x"), {{'x', 45}}},
       {"sequence cut short", Chars(U"\x1b[1;5"), {}},
       {"sequence broken by a key code",
-       {TermInput::Char(27), TermInput::Char('['), TermInput::Char('1'), TermInput::Key(KEY_UP)},
+       {TermInput::Char(27), TermInput::Char('['), TermInput::Char('1'), TermInput::Key(kUpCode)},
        {{0, 72}}},
   };
   KeyDecoder decoder;
+  decoder.LearnKeyCode(kLeftCode, NamedKey::kLeft, 0);
+  decoder.LearnKeyCode(kUpCode, NamedKey::kUp, 0);
   for (const Case& c : cases) EXPECT_EQ(Show(decoder.Decode(c.input)), Show(c.expected)) << c.what;
 }
 

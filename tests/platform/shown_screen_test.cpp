@@ -1,9 +1,10 @@
 // What the terminal backend sends: only the cells and cursor that changed since it last showed
 // the screen, nothing at all when nothing changed.
+#include "platform/shown_screen.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/headless.h"
-#include "platform/terminal.h"
 
 namespace manual::platform {
 namespace {

@@ -1,11 +1,11 @@
 // The notice a terminal smaller than the PC screen shows: wrapped to the terminal, never cut
 // down to 20 x 5.
+#include "platform/too_small_notice.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/terminal.h"
 
 namespace manual::platform {
 namespace {

@@ -17,10 +17,10 @@
 #include <iterator>
 #include <string>
 
-#include "platform/spooler_printer.h"
+#include "host/spooler_printer.h"
 
-using manual::platform::PrinterCondition;
-using manual::platform::SpoolerPrinter;
+using manual::host::PrinterCondition;
+using manual::host::SpoolerPrinter;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/spooler_printer.h"
+#include "host/spooler_printer.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace manual::platform {
+namespace manual::host {
 namespace {
 
 TEST(SpoolerReasonTest, SuffixAndKeywordTellHowAReasonCounts) {
@@ -292,4 +292,4 @@ TEST(SpoolerLoadTest, WithoutTheLibraryThereIsNoDevice) {
 }
 
 }  // namespace
-}  // namespace manual::platform
+}  // namespace manual::host

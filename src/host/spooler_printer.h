@@ -8,7 +8,10 @@
 
 #include "platform/printer_port.h"
 
-namespace manual::platform {
+namespace manual::host {
+
+using platform::PrinterCondition;
+using platform::PrinterPort;
 
 // How one printer-state-reasons keyword counts. Keywords ending in -report or -warning only
 // inform; so do the spooler's own words for what a queue is doing (none, paused,
@@ -112,4 +115,4 @@ class SpoolerPrinter : public PrinterPort {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace manual::platform
+}  // namespace manual::host

@@ -1,4 +1,4 @@
-#include "platform/spooler_printer.h"
+#include "host/spooler_printer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,7 +24,14 @@
 #include <unistd.h>
 #endif
 
-namespace manual::platform {
+namespace manual::host {
+
+using platform::kSheetColumns;
+using platform::kSheetLines;
+using platform::PrintoutText;
+using platform::Sheet;
+using platform::TextPageFor;
+using platform::TextPageOptions;
 
 SpoolerPrinter::SpoolerPrinter() : SpoolerPrinter(kSpoolerLibrary) {}
 
@@ -1097,4 +1104,4 @@ std::string SpoolerPrinter::Problem() const {
 
 #endif
 
-}  // namespace manual::platform
+}  // namespace manual::host
