@@ -36,11 +36,7 @@ using console::Str;
 
 constexpr const char* kDocName = "MANUAL.TXT";
 constexpr int kRows = 22;
-constexpr int kErrNothingLeft = 62;
-
-namespace key {
-constexpr platform::KeyEvent F3{0, 61}, Enter{13, 28}, Esc{27, 1};
-}
+namespace key = platform::key;
 
 // Bytes and lines of the document, known once it is written.
 size_t documentBytes = 0;
@@ -82,7 +78,7 @@ void BM_ReadFileLinePieces(benchmark::State& state) {
     toolkit::SeekFile(m.tk, h, 0);
     for (;;) {
       Str piece = toolkit::ReadFileLine(m.tk, h, buffer);
-      if (toolkit::FileError(m.tk) == kErrNothingLeft) break;
+      if (toolkit::FileError(m.tk) == console::err::kInputPastEnd) break;
       benchmark::DoNotOptimize(piece);
       ++pieces;
     }
@@ -108,7 +104,7 @@ void BM_JoinLine(benchmark::State& state) {
     for (;;) {
       Str text;
       viewer::JoinLine(w, text);
-      if (toolkit::FileError(m.tk) == kErrNothingLeft) break;
+      if (toolkit::FileError(m.tk) == console::err::kInputPastEnd) break;
       benchmark::DoNotOptimize(text);
       ++lines;
     }
@@ -214,7 +210,7 @@ void BM_SearchNotFound(benchmark::State& state) {
   viewer::Viewer v(m.tk);
   Str name(kDocName);
   int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
-  m.backend.Key(key::Esc);
+  m.backend.Key(key::kEscape);
   viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
   if (!v.view.open) return state.SkipWithError("the view did not open");
   while (v.window.ScanComplete == 0) viewer::ScanStep(v.window);
@@ -227,8 +223,8 @@ void BM_SearchNotFound(benchmark::State& state) {
   };
   for (auto _ : state) {
     v.search.SearchText = Str("xyzzy plugh");
-    m.backend.Key(key::Enter);  // the dialog offers the text
-    m.backend.Key(key::Esc);    // takes the box away
+    m.backend.Key(key::kEnter);   // the dialog offers the text
+    m.backend.Key(key::kEscape);  // takes the box away
     viewer::SearchDocument(v);
   }
   if (!boxShown || v.search.MatchFound || !m.backend.ScriptDone())
@@ -247,11 +243,11 @@ void BM_SearchNotFoundView(benchmark::State& state) {
     viewer::Viewer v(m.tk);
     Str name(kDocName);
     int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeFull;
-    m.backend.Key(key::F3);
+    m.backend.Key(key::kF3);
     m.backend.Text("xyzzy plugh");
-    m.backend.Key(key::Enter);
-    m.backend.Key(key::Esc);  // the box
-    m.backend.Key(key::Esc);  // the view
+    m.backend.Key(key::kEnter);
+    m.backend.Key(key::kEscape);  // the box
+    m.backend.Key(key::kEscape);  // the view
     viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
     if (v.view.open || !m.backend.ScriptDone() || v.search.MatchFound)
       return state.SkipWithError("the view did not run the search to its end");
@@ -283,7 +279,7 @@ void BM_ShownScreenCompare(benchmark::State& state) {
   viewer::Viewer v(m.tk);
   Str name(kDocName);
   int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
-  m.backend.Key(key::Esc);
+  m.backend.Key(key::kEscape);
   viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
   platform::ShownScreen shown;
   shown.Record(m.pc);
@@ -363,7 +359,7 @@ void TimeFrame(benchmark::State& state, void (*move)(viewer::LineWindow&)) {
   viewer::Viewer v(m.tk);
   Str name(kDocName);
   int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
-  m.backend.Key(key::Esc);
+  m.backend.Key(key::kEscape);
   viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
   platform::ShownScreen before;
   if (move != nullptr) {

@@ -226,28 +226,15 @@ constexpr int kMaxSearches = 6;
 // One step of the key script.
 void KeyStep(HeadlessBackend& backend, uint8_t b, int& searches) {
   if (b == 9 && ++searches > kMaxSearches) b = 18;
+  namespace key = manual::platform::key;
   static constexpr KeyEvent kNamed[] = {
-      {0, 72},   // Up
-      {0, 80},   // Down
-      {0, 73},   // PgUp
-      {0, 81},   // PgDn
-      {0, 71},   // Home
-      {0, 79},   // End
-      {0, 75},   // Left
-      {0, 77},   // Right
-      {0, 115},  // Ctrl+Left
-      {0, 61},   // F3
-      {13, 28},  // Enter
-      {27, 1},   // Escape
-      {8, 14},   // Backspace
-      {0, 83},   // Delete
-      {0, 82},   // Insert
-      {0, 46},   // Alt+C
-      {0, 19},   // Alt+R
-      {0, 27},   // an extended key whose code is 27: not Escape
-      {0, 59},   // F1: only a redraw
-      {0, 116},  // Ctrl+Right: only a redraw
-      {9, 15},   // Tab: ignored by the key loop, ends the field edit
+      key::kUp,        key::kDown,   key::kPageUp,    key::kPageDown, key::kHome,
+      key::kEnd,       key::kLeft,   key::kRight,     key::kCtrlLeft, key::kF3,
+      key::kEnter,     key::kEscape, key::kBackspace, key::kDelete,   key::kInsert,
+      key::kAltC,      key::kAltR,   {0, 27},  // an extended key whose code is 27: not Escape
+      key::kF1,                                // only a redraw
+      key::kCtrlRight,                         // only a redraw
+      key::kTab,                               // ignored by the key loop, ends the field edit
   };
   constexpr uint8_t kCount = sizeof kNamed / sizeof kNamed[0];
   if (b < kCount) {
@@ -255,9 +242,9 @@ void KeyStep(HeadlessBackend& backend, uint8_t b, int& searches) {
   } else if (b == 21) {
     backend.WaitIdle();  // lets the background scan run to its end first
   } else if (b == 22) {
-    for (int i = 0; i < 16; ++i) backend.Key(KeyEvent{0, 77});  // a long way right
+    for (int i = 0; i < 16; ++i) backend.Key(key::kRight);  // a long way right
   } else if (b == 23) {
-    for (int i = 0; i < 16; ++i) backend.Key(KeyEvent{0, 80});  // a long way down
+    for (int i = 0; i < 16; ++i) backend.Key(key::kDown);  // a long way down
   } else if (b < 32) {
     backend.Key(KeyEvent{0, static_cast<uint8_t>(b + 40)});  // more extended keys
   } else {
@@ -296,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int searches = 0;
   for (char c : script) KeyStep(backend, static_cast<uint8_t>(c), searches);
-  backend.Key(KeyEvent{27, 1});
+  backend.Key(manual::platform::key::kEscape);
 
   // The screen under the frame: any pattern will do, as long as it is not the frame's.
   for (int i = 0; i < kScreenCells; ++i)

@@ -43,7 +43,6 @@ struct Console {
   // After a character went into column 80 the cursor stands past the end of that row.
   bool pastEnd = false;
   std::array<Channel, kChannels + 1> channels;  // index 0 unused
-  std::optional<platform::KeyEvent> lastKey;    // the key PollKey or ReadKey took last
   int printerColumn = 0;                        // PrinterChannel: column of the printed line
 };
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/keys.h"
 #include "platform/printer_port.h"
 
 namespace manual::platform {
@@ -21,13 +22,6 @@ namespace manual::platform {
 constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 constexpr int kScreenCells = kScreenRows * kScreenColumns;
-
-// One key press as the BIOS keyboard reports it.
-struct KeyEvent {
-  uint8_t ch = 0;    // character code; 0 (or 224/240) for an extended key
-  uint8_t scan = 0;  // scan code
-  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
-};
 
 // The video adapter as the identification services and status ports present it. The defaults
 // describe a colour VGA, which is what the terminal backend answers as.
@@ -69,7 +63,6 @@ class Pc {
 
   // --- video services
   int Columns() const { return kScreenColumns; }  // video 0Fh: columns of the current mode
-  int ActivePage() const { return 0; }            // video 0Fh: page on display
   // Video 00h: sets 80 x 25 colour text (mode 3), clears the cells to light grey spaces, cursor
   // home.
   void SetTextMode();

@@ -25,8 +25,7 @@ struct EditFieldState {
   int insertMode = 0;            // 1 insert, 0 overwrite
   uint8_t savedCursorStart = 0;  // cursor shape when the most recent new edit began
   uint8_t savedCursorEnd = 0;
-  int lastRow = 0;  // cursor position when the most recent call ended
-  int lastCursorColumn = 0;
+  int lastCursorColumn = 0;  // cursor column when the most recent call ended
 };
 
 }  // namespace manual::toolkit

@@ -13,8 +13,7 @@ using console::Str;
 
 namespace {
 
-constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanPgUp = 73, kScanPgDn = 81, kScanHome = 71,
-                  kScanEnd = 79, kScanLeft = 75, kScanRight = 77, kScanCtrlLeft = 115, kScanF3 = 61;
+namespace scan = platform::scan;
 
 Str Chars(std::initializer_list<uint8_t> codes) {
   std::string s;
@@ -115,35 +114,35 @@ LoopEnd KeyLoop(Viewer& v, int& viewMode) {
     const bool escape = k.size() == 1 && k.at(0) == 27;
     if (k.size() < 2 && !escape) continue;
     switch (k.at(k.size() - 1)) {
-      case kScanUp:
+      case scan::kUp:
         LineUp(w);
         break;
-      case kScanDown:
+      case scan::kDown:
         LineDown(w);
         break;
-      case kScanPgUp:
+      case scan::kPageUp:
         PageUp(w);
         break;
-      case kScanPgDn:
+      case scan::kPageDown:
         PageDown(w);
         break;
-      case kScanHome:
+      case scan::kHome:
         GoTop(w);
         view.FirstColumn = 1;
         break;
-      case kScanEnd:
+      case scan::kEnd:
         GoBottom(w);
         break;
-      case kScanLeft:
+      case scan::kLeft:
         if (view.FirstColumn > 1) --view.FirstColumn;
         break;
-      case kScanRight:
+      case scan::kRight:
         if (w.WidestLine >= view.FirstColumn) ++view.FirstColumn;
         break;
-      case kScanCtrlLeft:
+      case scan::kCtrlLeft:
         view.FirstColumn = 1;
         break;
-      case kScanF3:
+      case scan::kF3:
         SearchDocument(v);
         break;
       default:

@@ -12,6 +12,8 @@
 namespace manual::console {
 namespace {
 
+namespace key = platform::key;
+
 class ScreenTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
   uint16_t Cell(int row, int column) const { return pc.cells[(row - 1) * 80 + column - 1]; }
@@ -120,7 +122,7 @@ TEST_F(ScreenTest, LocateValidatesAndKeepsOmittedArguments) {
 
 TEST_F(ScreenTest, PollKeyForms) {
   EXPECT_EQ(PollKey(con), "");
-  backend.Key(0, 80);    // Down
+  backend.Key(key::kDown);
   backend.Key(224, 72);  // grey Up of an extended keyboard
   backend.Key('p', 25);
   backend.Key(224, 0);  // a character 224 typed on its own
@@ -134,6 +136,26 @@ TEST_F(ScreenTest, PollKeyForms) {
   EXPECT_EQ(PollKey(con), Str(std::string("\xe0", 1)));
 }
 
+TEST_F(ScreenTest, EveryFormOfAnExtendedKeyReadsAsNulAndItsScanCode) {
+  const struct {
+    platform::KeyEvent key;
+    std::string polled;
+    std::string read;
+  } cases[] = {
+      {{0, 80}, std::string("\0P", 2), std::string("\0", 1)},
+      {{224, 80}, std::string("\0P", 2), std::string("\0", 1)},
+      {{240, 80}, std::string("\0P", 2), std::string("\0", 1)},
+      {{240, 0}, "\xf0", "\xf0"},  // a character 240 typed on its own
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.key.ch));
+    pc.keys.push_back(c.key);
+    EXPECT_EQ(PollKey(con), Str(c.polled));
+    pc.keys.push_back(c.key);
+    EXPECT_EQ(ReadKey(con), Str(c.read));
+  }
+}
+
 TEST_F(ScreenTest, TypedAheadKeysStayQueuedUntilPolled) {
   pc.keys.push_back({'a', 30});
   pc.keys.push_back({'b', 48});
@@ -143,7 +165,7 @@ TEST_F(ScreenTest, TypedAheadKeysStayQueuedUntilPolled) {
 }
 
 TEST_F(ScreenTest, ReadKeyConsumesWholeExtendedKey) {
-  backend.Key(0, 61);
+  backend.Key(key::kF3);
   backend.Key('x', 45);
   EXPECT_EQ(ReadKey(con), Str(std::string("\0", 1)));
   EXPECT_EQ(PollKey(con), "x");

@@ -13,6 +13,8 @@
 namespace manual::app {
 namespace {
 
+namespace key = platform::key;
+
 using platform::PrinterCondition;
 using testing::CrLfLines;
 using testing::Session;
@@ -193,7 +195,7 @@ TEST_F(PrintJobTest, QuitKeyStopsBeforeTheNextLine) {
 TEST_F(PrintJobTest, OtherKeysAreReadAndDropped) {
   dir.Write("ORDERFRM.TXT", CrLfLines(5));
   s.backend.Text("a");
-  s.backend.Key(0, 81);  // PgDn: NUL and "Q"
+  s.backend.Key(key::kPageDown);  // NUL and "Q"
   s.backend.Key(27);
   s.backend.Key(0, 16);  // Alt+Q
   Print();
@@ -384,7 +386,7 @@ TEST_F(PrintJobTest, PrinterErrorsSayWhyNothingWasPrinted) {
     t.backend.printer.problem = tc.problem;
     PaperScreen screen(t);
     t.backend.WaitIdle();
-    t.backend.Key(0, 59);  // any key, F1 too
+    t.backend.Key(key::kF1);  // any key, F1 too
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
 
     ASSERT_TRUE(screen.taken);
@@ -451,9 +453,9 @@ TEST_F(PrintJobTest, WhileThePrinterKeepsTheJobWaitingTheScreenStaysAliveAndQSto
     t.backend.printer.StallAtLine(7, 100);  // document line 3
     t.backend.printer.problem = "The print spooler does not answer.";
     // Lines 1 to 3 are polled for first; the keys come while the printer waits.
-    t.backend.Key(0, 72);
-    t.backend.Key(0, 80);
-    t.backend.Key(0, 75);
+    t.backend.Key(key::kUp);
+    t.backend.Key(key::kDown);
+    t.backend.Key(key::kLeft);
     int pumpsBefore = 0;
     t.backend.onPump = [&](platform::Pc&, int) {
       if (t.backend.printer.LinesSent() < 6) pumpsBefore = t.backend.pumps;
@@ -509,7 +511,7 @@ TEST_F(PrintJobTest, MissingFileScreenNamesTheFile) {
     console::SetColor(t.program.con, 15, 1);
     PaperScreen screen(t);
     t.backend.WaitIdle();
-    t.backend.Key(0, 72);  // any key, an extended one too
+    t.backend.Key(key::kUp);  // any key, an extended one too
     PrintDocument(t.program, Str(tc.name));
     ASSERT_TRUE(screen.taken);
     const std::string& row10 = screen.rows[9];

@@ -10,6 +10,8 @@
 namespace manual::app {
 namespace {
 
+namespace key = platform::key;
+
 using testing::Session;
 using testing::TempDir;
 
@@ -31,7 +33,7 @@ TEST(ProgramEntryTest, NoManualShowsFileMessageAndEndsOnAnArrowKey) {
   TempDir dir;
   Session s;
   FirstWait shown(s);
-  s.backend.Key(0, 72);  // Up arrow
+  s.backend.Key(key::kUp);
   RunResult r = s.Run();
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.unhandledError);
@@ -73,7 +75,7 @@ TEST(ProgramEntryTest, ManualFoundReachesTheViewerAndEndsCleared) {
   s.backend.onPump = [&](platform::Pc& pc, int) {
     viewerShown = viewerShown || ((pc.cells[81] & 0xFF) == 'H');
   };
-  s.backend.Key(27, 1);
+  s.backend.Key(key::kEscape);
   RunResult r = s.Run();
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(viewerShown);
@@ -93,7 +95,7 @@ TEST(ProgramEntryTest, ManualNameMatchesWithoutRegardToCase) {
     dir.Write(name, "x\r\n");
     Session s;
     FirstWait shown(s);
-    s.backend.Key(27, 1);
+    s.backend.Key(key::kEscape);
     EXPECT_EQ(s.Run().status, 0) << name;
     ASSERT_TRUE(shown.taken);
     EXPECT_EQ(shown.Char(1, 1), 201) << name << ": the viewer, not the error screen";
@@ -125,7 +127,7 @@ TEST(ProgramEntryTest, ManualThatCannotBeOpenedShowsGenericMessage) {
   mkdir("MANUAL.TXT", 0755);  // a directory in the manual's place
   Session s;
   FirstWait shown(s);
-  s.backend.Key(27, 1);
+  s.backend.Key(key::kEscape);
   EXPECT_EQ(s.Run().status, 0);
   EXPECT_EQ(shown.Text(10, 12, 53), "Sorry, an error has occurred while attempting to     ");
   EXPECT_EQ(shown.Text(12, 12, 53), "to run this program after quitting MORVENTHALCASCADIO");
@@ -158,7 +160,7 @@ TEST(ProgramEntryTest, MemoryRunningOutShowsTheMemoryMessage) {
     if (pumps == 2) throw std::bad_alloc();
     if (pumps == 3) shown = pc.cells;
   };
-  s.backend.Key(0, 80);  // Down: a key in the viewer, then the failure
+  s.backend.Key(key::kDown);  // a key in the viewer, then the failure
   s.backend.Key('k', 37);
   RunResult r = s.Run();
   EXPECT_EQ(r.status, 0);

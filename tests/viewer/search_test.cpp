@@ -29,14 +29,14 @@ class SearchTest : public ViewerTest {
  protected:
   // F3, the text, Enter.
   void Search(const std::string& text) {
-    backend.Key(key::F3);
+    backend.Key(key::kF3);
     backend.Text(text);
-    backend.Key(key::Enter);
+    backend.Key(key::kEnter);
   }
   // F3 and Enter on the text the dialog offers.
   void SearchAgain() {
-    backend.Key(key::F3);
-    backend.Key(key::Enter);
+    backend.Key(key::kF3);
+    backend.Key(key::kEnter);
   }
   // Screen rows (2-23) and columns (2-79) that carry the highlight colour.
   std::vector<std::pair<int, int>> Highlighted() const {
@@ -48,7 +48,7 @@ class SearchTest : public ViewerTest {
   }
   // Runs the view and returns the highlight as it stood when the last key was read.
   std::vector<std::pair<int, int>> HighlightAfter(int viewMode = kModeKeep) {
-    backend.Key(key::Esc);
+    backend.Key(key::kEscape);
     View(viewMode);
     return Highlighted();
   }
@@ -81,7 +81,7 @@ TEST_F(SearchTest, HighlightLastsUntilTheNextHandledKey) {
   Search("abc");
   backend.Key('x', 45);  // an ignored key does not redraw
   EXPECT_EQ(HighlightAfter(), Span(6, 2, 3));
-  backend.Key(key::F1);
+  backend.Key(key::kF1);
   EXPECT_TRUE(HighlightAfter(kModeResume).empty());
 }
 
@@ -110,17 +110,17 @@ TEST_F(SearchTest, SmallLettersAfterAHitStartANewSearchFromTheTop) {
   SearchAgain();
   EXPECT_EQ(HighlightAfter(), Span(4, 5, 2));
   // Typing the text in small letters differs from the capitalised text: a new search.
-  backend.Key(key::F3);
-  backend.Key(0, 46);  // Alt+C clears the field
+  backend.Key(key::kF3);
+  backend.Key(key::kAltC);  // clears the field
   backend.Text("ab");
-  backend.Key(key::Enter);
+  backend.Key(key::kEnter);
   EXPECT_EQ(HighlightAfter(kModeResume), Span(4, 2, 2));
 }
 
 TEST_F(SearchTest, AWindowMoveStartsANewSearch) {
   Doc(With(60, {{3, "ab"}, {40, "ab"}}));
   Search("ab");
-  backend.Key(key::Down);
+  backend.Key(key::kDown);
   SearchAgain();
   // NextLine moved, so this is a new search from the window's top line (2): it finds line 3
   // again, on the window's second row, instead of going on to line 40.
@@ -131,7 +131,7 @@ TEST_F(SearchTest, AWindowMoveStartsANewSearch) {
 
 TEST_F(SearchTest, WrapsAroundToLinesAboveTheWindow) {
   Doc(With(60, {{3, "needle"}}));
-  backend.Key(key::PgDn);
+  backend.Key(key::kPageDown);
   Search("needle");
   EXPECT_EQ(HighlightAfter(), Span(3, 2, 6));
   EXPECT_EQ(WindowRow(1), Padded("Line 2"));
@@ -159,9 +159,9 @@ TEST_F(SearchTest, SidewaysShiftBringsTheHitIntoView) {
   EXPECT_EQ(HighlightAfter(), Span(5, 41, 3));  // window column 40
   EXPECT_EQ(v.view.FirstColumn, 61);
   // A hit at position 30 while the window is scrolled to column 50 goes back to column 1.
-  for (int i = 0; i < 40; ++i) backend.Key(key::Right);  // 61 + 40 = ... capped below
-  backend.Key(key::CtrlLeft);
-  for (int i = 0; i < 49; ++i) backend.Key(key::Right);
+  for (int i = 0; i < 40; ++i) backend.Key(key::kRight);  // 61 + 40 = ... capped below
+  backend.Key(key::kCtrlLeft);
+  for (int i = 0; i < 49; ++i) backend.Key(key::kRight);
   Search("---HIT");
   EXPECT_EQ(HighlightAfter(kModeResume), Span(7, 28, 6));
   EXPECT_EQ(v.view.FirstColumn, 1);
@@ -181,7 +181,7 @@ TEST_F(SearchTest, NotFoundShowsTheBoxAndPutsTheScreenBack) {
   };
   Search("nowhere");
   backend.Key('k', 37);  // the key that takes the box away
-  backend.Key(key::Esc);
+  backend.Key(key::kEscape);
   View(kModeKeep);
   ASSERT_FALSE(waits.empty());
   Cells box = waits.back();
@@ -210,10 +210,10 @@ TEST_F(SearchTest, DialogLayoutAndEscapeLeaveEverythingAsItWas) {
     if (blocking == 0 && wait >= 0) before = p.cells;
     if (wait < 0 && blocking++ == 0) dialog = p.cells;
   };
-  backend.Key(key::F3);
+  backend.Key(key::kF3);
   backend.Text("abc");
-  backend.Key(key::Esc);
-  backend.Key(key::Esc);
+  backend.Key(key::kEscape);
+  backend.Key(key::kEscape);
   View(kModeKeep);
   auto at = [&](int r, int c) { return dialog[(r - 1) * 80 + c - 1]; };
   std::string prompt;
@@ -244,8 +244,8 @@ TEST_F(SearchTest, CursorIsVisibleInTheFieldAndHiddenAgainAfter) {
     }
   };
   Search("zzz");
-  backend.Key(13, 28);  // the not-found box
-  backend.Key(key::Esc);
+  backend.Key(key::kEnter);  // the not-found box
+  backend.Key(key::kEscape);
   View(kModeKeep);
   EXPECT_TRUE(visibleWhileEditing);
   EXPECT_EQ(row, 6);
@@ -292,7 +292,7 @@ TEST_F(SearchTest, SearchIndexesLinesBeyondTheScan) {
 TEST_F(SearchTest, SearchStateSurvivesANewView) {
   Doc(With(30, {{7, "tango"}}));
   Search("tango");
-  backend.Key(key::Esc);
+  backend.Key(key::kEscape);
   View(kModeFull);
   EXPECT_EQ(v.search.SearchText, "TANGO");
   EXPECT_TRUE(v.search.MatchFound);

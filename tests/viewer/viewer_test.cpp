@@ -64,7 +64,7 @@ TEST_F(ViewerTest, EscapeInFullModeRestoresTheScreenUnderTheFrame) {
   Doc(Lines(1, 40));
   for (int i = 0; i < platform::kScreenCells; ++i) pc.cells[i] = static_cast<uint16_t>(i * 7919);
   Cells before = pc.cells;
-  ViewKeys({key::PgDn, key::Right}, kModeFull);
+  ViewKeys({key::kPageDown, key::kRight}, kModeFull);
   for (int i = 0; i < 24 * 80; ++i) ASSERT_EQ(pc.cells[i], before[i]) << i;
   EXPECT_EQ(Text(25, 1, 7), "       ");
   EXPECT_EQ(Attr(25, 1), 0x1F);  // the help line stays
@@ -80,23 +80,23 @@ TEST_F(ViewerTest, WindowMovesByKey) {
     std::vector<platform::KeyEvent> keys;
     int top;
   } cases[] = {
-      {{key::Down}, 2},
-      {{key::Down, key::Down, key::Up}, 2},
-      {{key::Up}, 1},
-      {{key::PgDn}, 23},
-      {{key::PgDn, key::PgDn, key::PgUp}, 23},
-      {{key::PgDn, key::Down, key::PgUp}, 2},
-      {{key::PgUp}, 1},
-      {{key::PgDn, key::PgDn, key::Home}, 1},
-      {{key::End}, 79},
-      {{key::End, key::PgDn}, 79},
-      {{key::End, key::Down}, 79},
-      {{key::End, key::Up}, 78},
-      {{key::PgDn, key::PgDn, key::PgDn, key::PgDn, key::PgDn}, 79},
+      {{key::kDown}, 2},
+      {{key::kDown, key::kDown, key::kUp}, 2},
+      {{key::kUp}, 1},
+      {{key::kPageDown}, 23},
+      {{key::kPageDown, key::kPageDown, key::kPageUp}, 23},
+      {{key::kPageDown, key::kDown, key::kPageUp}, 2},
+      {{key::kPageUp}, 1},
+      {{key::kPageDown, key::kPageDown, key::kHome}, 1},
+      {{key::kEnd}, 79},
+      {{key::kEnd, key::kPageDown}, 79},
+      {{key::kEnd, key::kDown}, 79},
+      {{key::kEnd, key::kUp}, 78},
+      {{key::kPageDown, key::kPageDown, key::kPageDown, key::kPageDown, key::kPageDown}, 79},
   };
   for (const auto& c : cases) {
     for (auto k : c.keys) backend.Key(k);
-    backend.Key(key::Esc);
+    backend.Key(key::kEscape);
     View(kModeKeep);
     EXPECT_EQ(WindowRow(1), Padded("Line " + std::to_string(c.top))) << c.top;
     EXPECT_EQ(WindowRow(22), Padded("Line " + std::to_string(c.top + 21))) << c.top;
@@ -110,22 +110,22 @@ TEST_F(ViewerTest, SidewaysScroll) {
   std::string wide(120, 'w');
   for (int i = 0; i < 120; ++i) wide[i] = static_cast<char>('a' + i % 26);
   Doc("short\r\n" + wide + "\r\n");
-  ViewKeys({key::Right, key::Right, key::Right});
+  ViewKeys({key::kRight, key::kRight, key::kRight});
   EXPECT_EQ(v.view.FirstColumn, 4);
   EXPECT_EQ(WindowRow(2), wide.substr(3, 78));
   EXPECT_EQ(WindowRow(1), Padded("rt"));
-  ViewKeys({key::Left}, kModeResume);
+  ViewKeys({key::kLeft}, kModeResume);
   EXPECT_EQ(v.view.FirstColumn, 3);
-  ViewKeys({key::CtrlLeft}, kModeResume);
+  ViewKeys({key::kCtrlLeft}, kModeResume);
   EXPECT_EQ(v.view.FirstColumn, 1);
-  ViewKeys({key::Left}, kModeResume);
+  ViewKeys({key::kLeft}, kModeResume);
   EXPECT_EQ(v.view.FirstColumn, 1);
   // Right stops one step past the widest line, which shows a blank window.
-  for (int i = 0; i < 130; ++i) backend.Key(key::Right);
+  for (int i = 0; i < 130; ++i) backend.Key(key::kRight);
   ViewKeys({}, kModeResume);
   EXPECT_EQ(v.view.FirstColumn, 121);
   EXPECT_EQ(WindowRow(2), Padded(""));
-  ViewKeys({key::Home}, kModeResume);
+  ViewKeys({key::kHome}, kModeResume);
   EXPECT_EQ(v.view.FirstColumn, 1);
 }
 
@@ -137,9 +137,9 @@ TEST_F(ViewerTest, OneCharacterKeysDoNothingExtendedKeysRedraw) {
            {{13, 28}, false},
            {{' ', 57}, false},
            {{9, 15}, false},
-           {key::F1, true},
-           {key::CtrlRight, true},
-           {key::Ins, true},
+           {key::kF1, true},
+           {key::kCtrlRight, true},
+           {key::kInsert, true},
            {{0, 27}, true},  // an extended key whose code is 27 is not Escape
        }) {
     bool spoiled = false;
@@ -158,13 +158,13 @@ TEST_F(ViewerTest, OneCharacterKeysDoNothingExtendedKeysRedraw) {
 
 TEST_F(ViewerTest, ShortDocumentsAndTheTwentyTwoLineDocument) {
   Doc(Lines(1, 10));
-  ViewKeys({key::Down, key::PgDn, key::Up});
+  ViewKeys({key::kDown, key::kPageDown, key::kUp});
   for (int k = 1; k <= 10; ++k) EXPECT_EQ(WindowRow(k), Padded("Line " + std::to_string(k)));
   for (int k = 11; k <= 22; ++k) EXPECT_EQ(WindowRow(k), Padded("")) << k;
   EXPECT_EQ(v.window.NextLine, 12);
 
   Doc(Lines(1, 22));
-  ViewKeys({key::Down, key::PgDn}, kModeKeep);
+  ViewKeys({key::kDown, key::kPageDown}, kModeKeep);
   EXPECT_EQ(WindowRow(1), Padded("Line 1"));
   EXPECT_EQ(WindowRow(22), Padded("Line 22"));
   EXPECT_EQ(v.window.NextLine, 23);
@@ -172,7 +172,7 @@ TEST_F(ViewerTest, ShortDocumentsAndTheTwentyTwoLineDocument) {
 
 TEST_F(ViewerTest, EndOfALongDocumentShowsLine779Last) {
   Doc(Lines(1, 1000));
-  ViewKeys({key::End, key::Down});
+  ViewKeys({key::kEnd, key::kDown});
   EXPECT_EQ(WindowRow(1), Padded("Line 758"));
   EXPECT_EQ(WindowRow(22), Padded("Line 779"));
   EXPECT_EQ(v.window.ScanFrontier, 780);
@@ -181,10 +181,10 @@ TEST_F(ViewerTest, EndOfALongDocumentShowsLine779Last) {
 
 TEST_F(ViewerTest, VerticalMarkerFollowsTheWindowOnceTheScanIsComplete) {
   Doc(Lines(1, 200));
-  ViewKeys({key::End});
+  ViewKeys({key::kEnd});
   // Window on lines 179-200, index complete at 201 lines: 20 * 179 / 201 = 17, row 20.
   EXPECT_EQ(VerticalMarker(), 20);
-  ViewKeys({key::Home}, kModeResume);
+  ViewKeys({key::kHome}, kModeResume);
   EXPECT_EQ(VerticalMarker(), 3);
   EXPECT_EQ(Char(20, 80), 177);
 }
@@ -192,7 +192,7 @@ TEST_F(ViewerTest, VerticalMarkerFollowsTheWindowOnceTheScanIsComplete) {
 TEST_F(ViewerTest, VerticalMarkerWaitsForTheScan) {
   Doc(Lines(1, 200));
   // The first key comes before the scan reached the end: the marker stays at the top.
-  ViewKeys({key::PgDn, key::PgDn});
+  ViewKeys({key::kPageDown, key::kPageDown});
   EXPECT_EQ(v.window.ScanComplete, 0);
   EXPECT_EQ(VerticalMarker(), 3);
 }
@@ -205,8 +205,8 @@ TEST_F(ViewerTest, HorizontalMarkerPositions) {
   } cases[] = {{60, 0, 4}, {100, 0, 3}, {300, 149, 41}};
   for (const auto& c : cases) {
     Doc(std::string(static_cast<size_t>(c.widest), 'x') + "\r\nshort\r\n");
-    for (int i = 0; i < c.rights; ++i) backend.Key(key::Right);
-    ViewKeys({key::F1});
+    for (int i = 0; i < c.rights; ++i) backend.Key(key::kRight);
+    ViewKeys({key::kF1});
     EXPECT_EQ(HorizontalMarker(), c.column) << c.widest << " " << c.rights;
     mode = kModeEnd;
     ViewDocument(v, fileName, width, rows, attr, clean, mode);
@@ -221,7 +221,7 @@ TEST_F(ViewerTest, PrintKeyRunsTheMenuThenStartsAgainFromTheTop) {
     // The menu leaves its own picture on the screen.
     std::fill(pc.cells.begin(), pc.cells.begin() + 24 * 80, 0x1F2E);
   };
-  Keys({key::PgDn, key::Right, {'p', 25}, key::Down});
+  Keys({key::kPageDown, key::kRight, {'p', 25}, key::kDown});
   ViewKeys({{'P', 25}}, kModeFull);
   EXPECT_EQ(menus, 2);
   // Escape ended a fresh full view: the screen under the frame is the menu's.
@@ -238,7 +238,7 @@ TEST_F(ViewerTest, RestartAfterPrintingShowsLineOneAtColumnOne) {
   backend.onPump = [&](platform::Pc& p, int) {
     if (printed && !taken) restarted = p.cells, taken = true;
   };
-  ViewKeys({key::PgDn, key::Right, key::Right, {'p', 25}}, kModeKeep);
+  ViewKeys({key::kPageDown, key::kRight, key::kRight, {'p', 25}}, kModeKeep);
   ASSERT_TRUE(taken);
   EXPECT_EQ(v.view.FirstColumn, 1);
   EXPECT_EQ(mode, 0);  // the restarted view is a full view
@@ -249,7 +249,7 @@ TEST_F(ViewerTest, RestartAfterPrintingShowsLineOneAtColumnOne) {
 
 TEST_F(ViewerTest, KeepThenResumeShowsTheSameWindow) {
   Doc(Lines(1, 60));
-  ViewKeys({key::PgDn, key::Right}, kModeKeep);
+  ViewKeys({key::kPageDown, key::kRight}, kModeKeep);
   EXPECT_EQ(mode, 3);
   Cells kept = pc.cells;
   pc.cells[0] = 0x0741;  // the frame is not drawn again on a resume
@@ -263,7 +263,7 @@ TEST_F(ViewerTest, KeepThenResumeShowsTheSameWindow) {
 }
 
 TEST_F(ViewerTest, MissingDocumentReturnsAtOnceLeavingTheEmptyFrame) {
-  backend.Key(key::Down);
+  backend.Key(key::kDown);
   View(kModeFull);
   EXPECT_FALSE(backend.ScriptDone());  // no key was read
   EXPECT_EQ(Char(1, 1), 201);
@@ -275,7 +275,7 @@ TEST_F(ViewerTest, LowStringSpaceEndsTheViewAtOnce) {
   Doc(Lines(1, 60, std::string(95, '=') + " "));
   // Room to draw and to read a few lines, not to fill the window.
   con.space.SetSize(con.space.Used() + 400 + 2048 + 1000);
-  Keys({key::PgDn, key::PgDn, key::End});
+  Keys({key::kPageDown, key::kPageDown, key::kEnd});
   View(kModeFull);
   EXPECT_EQ(toolkit::FileError(tk), 14);
   EXPECT_FALSE(backend.ScriptDone());  // it gave up before reading a key
@@ -306,7 +306,7 @@ TEST_F(ViewerTest, TitleLineForLongNames) {
 TEST_F(ViewerTest, TwoRowWindowHasPlainRightBorder) {
   Doc(Lines(1, 5));
   rows = 2;
-  ViewKeys({key::Down});
+  ViewKeys({key::kDown});
   EXPECT_EQ(Char(2, 80), 186);
   EXPECT_EQ(Char(3, 80), 186);
   EXPECT_EQ(Attr(2, 80), 31);
