@@ -16,7 +16,7 @@ using toolkit::SeekFile;
 
 namespace {
 
-constexpr console::ErrorNumber kLineGoesOn = 83;
+using console::err::kLineGoesOn;
 
 // Records LineStart(n + 1) after line n was read with rawLength bytes: 2 more for its CR LF.
 // Nothing is written beyond the last entry of the index.
