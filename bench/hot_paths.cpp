@@ -60,10 +60,10 @@ struct ScannedWindow {
   ScannedWindow() {
     viewer::InitWindow(w, kRows, 0);
     if (viewer::OpenWindow(w, Str(kDocName)) != -1) return;
-    while (w.ScanComplete == 0) viewer::ScanStep(w);
-    ok = w.ScanFrontier == documentLines + 1;
+    while (w.scanComplete == 0) viewer::ScanStep(w);
+    ok = w.scanFrontier == documentLines + 1;
   }
-  ~ScannedWindow() { toolkit::CloseFile(m.tk, w.DocHandle); }
+  ~ScannedWindow() { toolkit::CloseFile(m.tk, w.docHandle); }
 };
 
 // ReadFileLine in 82-byte pieces from the start of the document to its end, pieces not joined.
@@ -72,7 +72,7 @@ void BM_ReadFileLinePieces(benchmark::State& state) {
   toolkit::FileHandle h = -1;
   toolkit::OpenFile(m.tk, Str(kDocName), h);
   if (h < 0) return state.SkipWithError("cannot open the document");
-  Str buffer = console::SpaceText(viewer::LineWindow::ReadBufferLength);
+  Str buffer = console::SpaceText(viewer::kReadBufferLength);
   int64_t pieces = 0;
   for (auto _ : state) {
     toolkit::SeekFile(m.tk, h, 0);
@@ -96,11 +96,11 @@ void BM_JoinLine(benchmark::State& state) {
   Machine m;
   viewer::LineWindow w(m.tk);
   viewer::InitWindow(w, kRows, 0);
-  toolkit::OpenFile(m.tk, Str(kDocName), w.DocHandle);
-  if (w.DocHandle < 0) return state.SkipWithError("cannot open the document");
+  toolkit::OpenFile(m.tk, Str(kDocName), w.docHandle);
+  if (w.docHandle < 0) return state.SkipWithError("cannot open the document");
   int64_t lines = 0;
   for (auto _ : state) {
-    toolkit::SeekFile(m.tk, w.DocHandle, 0);
+    toolkit::SeekFile(m.tk, w.docHandle, 0);
     for (;;) {
       Str text;
       viewer::JoinLine(w, text);
@@ -111,14 +111,14 @@ void BM_JoinLine(benchmark::State& state) {
   }
   if (lines != state.iterations() * documentLines)
     state.SkipWithError("JoinLine did not read every line once");
-  toolkit::CloseFile(m.tk, w.DocHandle);
+  toolkit::CloseFile(m.tk, w.docHandle);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(documentBytes));
   state.SetItemsProcessed(lines);
 }
 BENCHMARK(BM_JoinLine)->Unit(benchmark::kMicrosecond);
 
 // The view's start and its whole background scan: InitWindow, OpenWindow (the first 22 lines),
-// then ScanStep until ScanComplete. Counts the DOS file calls and the reads and moves they ask of
+// then ScanStep until scanComplete. Counts the DOS file calls and the reads and moves they ask of
 // the operating system, per document line.
 void BM_BackgroundScan(benchmark::State& state) {
   Machine m;
@@ -128,12 +128,12 @@ void BM_BackgroundScan(benchmark::State& state) {
     uint64_t before = m.pc.files.operations, systemBefore = m.pc.files.systemCalls;
     viewer::InitWindow(w, kRows, 0);
     if (viewer::OpenWindow(w, Str(kDocName)) != -1) return state.SkipWithError("open failed");
-    while (w.ScanComplete == 0) viewer::ScanStep(w);
-    toolkit::CloseFile(m.tk, w.DocHandle);
+    while (w.scanComplete == 0) viewer::ScanStep(w);
+    toolkit::CloseFile(m.tk, w.docHandle);
     calls += m.pc.files.operations - before;
     systemCalls += m.pc.files.systemCalls - systemBefore;
   }
-  if (w.ScanFrontier != documentLines + 1) state.SkipWithError("the scan stopped early");
+  if (w.scanFrontier != documentLines + 1) state.SkipWithError("the scan stopped early");
   state.SetItemsProcessed(state.iterations() * documentLines);
   const auto lines = static_cast<double>(state.iterations() * documentLines);
   state.counters["dos_calls_per_line"] = static_cast<double>(calls) / lines;
@@ -154,10 +154,10 @@ void BM_GoBottomFresh(benchmark::State& state) {
     if (!opened) return state.SkipWithError("open failed");
     viewer::GoBottom(w);
     state.PauseTiming();
-    toolkit::CloseFile(m.tk, w.DocHandle);
+    toolkit::CloseFile(m.tk, w.docHandle);
     state.ResumeTiming();
   }
-  if (w.NextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
+  if (w.nextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
 }
 BENCHMARK(BM_GoBottomFresh)->Unit(benchmark::kMicrosecond);
 
@@ -166,7 +166,7 @@ void BM_GoBottomScanned(benchmark::State& state) {
   ScannedWindow s;
   if (!s.ok) return state.SkipWithError("scan failed");
   for (auto _ : state) viewer::GoBottom(s.w);
-  if (s.w.NextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
+  if (s.w.nextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
 }
 BENCHMARK(BM_GoBottomScanned)->Unit(benchmark::kMicrosecond);
 
@@ -178,7 +178,7 @@ void TimeMoveDown(benchmark::State& state, void (*move)(viewer::LineWindow&), in
   if (!s.ok) return state.SkipWithError("scan failed");
   uint64_t systemCalls = 0;
   for (auto _ : state) {
-    if (s.w.NextLine + ahead > documentLines) {
+    if (s.w.nextLine + ahead > documentLines) {
       state.PauseTiming();
       viewer::GoTop(s.w);
       state.ResumeTiming();
@@ -213,7 +213,7 @@ void BM_SearchNotFound(benchmark::State& state) {
   m.backend.Key(key::kEscape);
   viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
   if (!v.view.open) return state.SkipWithError("the view did not open");
-  while (v.window.ScanComplete == 0) viewer::ScanStep(v.window);
+  while (v.window.scanComplete == 0) viewer::ScanStep(v.window);
   bool boxShown = false;
   m.backend.onPump = [&](platform::Pc& pc, int wait) {
     if (wait >= 0) return;
@@ -222,12 +222,12 @@ void BM_SearchNotFound(benchmark::State& state) {
     if (message == "Match not found!") boxShown = true;
   };
   for (auto _ : state) {
-    v.search.SearchText = Str("xyzzy plugh");
+    v.search.searchText = Str("xyzzy plugh");
     m.backend.Key(key::kEnter);   // the dialog offers the text
     m.backend.Key(key::kEscape);  // takes the box away
     viewer::SearchDocument(v);
   }
-  if (!boxShown || v.search.MatchFound || !m.backend.ScriptDone())
+  if (!boxShown || v.search.matchFound || !m.backend.ScriptDone())
     state.SkipWithError("the search did not end in \"Match not found!\"");
   state.SetItemsProcessed(state.iterations() * documentLines);
   mode = viewer::kModeEnd;
@@ -249,7 +249,7 @@ void BM_SearchNotFoundView(benchmark::State& state) {
     m.backend.Key(key::kEscape);  // the box
     m.backend.Key(key::kEscape);  // the view
     viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
-    if (v.view.open || !m.backend.ScriptDone() || v.search.MatchFound)
+    if (v.view.open || !m.backend.ScriptDone() || v.search.matchFound)
       return state.SkipWithError("the view did not run the search to its end");
   }
   state.SetItemsProcessed(state.iterations() * documentLines);

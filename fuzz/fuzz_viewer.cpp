@@ -14,10 +14,10 @@
 // A missing header byte reads as 0. Escape always ends the script.
 //
 // Checked while the viewer waits for a key, and after it returned: the line index never has an
-// entry beyond 780 and LineStart(1) is 1; NextLine stays within 1 to 781 and ScanFrontier within
+// entry beyond 780 and lineStart(1) is 1; nextLine stays within 1 to 781 and scanFrontier within
 // 1 to 780, never falling back during one view; the frame, both scroll bars and the help line are
 // intact, with exactly one marker on each track (the vertical one on rows 3 to 22); while the key
-// loop polls, the text area shows the window's lines from FirstColumn; column 80 of row 25 is
+// loop polls, the text area shows the window's lines from firstColumn; column 80 of row 25 is
 // never written; and the end of a view puts back exactly the screen that was under the frame.
 // A broken check traps.
 
@@ -133,10 +133,10 @@ NOT_STEERING void CheckFrame(const Pc& pc) {
   }
 }
 
-// Every window row shows its line from FirstColumn, 78 cells, padded with spaces.
+// Every window row shows its line from firstColumn, 78 cells, padded with spaces.
 NOT_STEERING void CheckTextArea(const Viewer& v, const Pc& pc) {
-  const auto& lines = v.window.WindowLines;
-  const int first = v.view.FirstColumn;
+  const auto& lines = v.window.windowLines;
+  const int first = v.view.firstColumn;
   for (int k = 1; k <= kRows; ++k) {
     const Str& line = lines[static_cast<size_t>(k)];
     for (int j = 0; j < kWidth; ++j) {
@@ -151,12 +151,12 @@ NOT_STEERING void CheckTextArea(const Viewer& v, const Pc& pc) {
 
 NOT_STEERING void CheckWindowState(const Viewer& v) {
   const auto& w = v.window;
-  CHECK(w.NextLine >= 1 && w.NextLine <= 781);
-  CHECK(w.ScanComplete == 0 || w.ScanComplete == -1);
-  CHECK(w.WidestLine >= 0);
-  CHECK(v.view.FirstColumn >= 1);
+  CHECK(w.nextLine >= 1 && w.nextLine <= 781);
+  CHECK(w.scanComplete == 0 || w.scanComplete == -1);
+  CHECK(w.widestLine >= 0);
+  CHECK(v.view.firstColumn >= 1);
   // Released at the end of a view, else exactly entries 0 to 780.
-  CHECK(w.LineStart.empty() || w.LineStart.size() == 781);
+  CHECK(w.lineStart.empty() || w.lineStart.size() == 781);
 }
 
 struct Observer {
@@ -173,21 +173,21 @@ struct Observer {
 };
 
 NOT_STEERING bool SameAsChecked(const Viewer& v, const Pc& pc, int waitMs, const Observer& seen) {
-  if (seen.checkedPolling != (waitMs >= 0) || seen.checkedFirstColumn != v.view.FirstColumn ||
-      seen.checkedCells != pc.cells || seen.checkedLines.size() != v.window.WindowLines.size())
+  if (seen.checkedPolling != (waitMs >= 0) || seen.checkedFirstColumn != v.view.firstColumn ||
+      seen.checkedCells != pc.cells || seen.checkedLines.size() != v.window.windowLines.size())
     return false;
   for (size_t k = 0; k < seen.checkedLines.size(); ++k)
-    if (seen.checkedLines[k] != v.window.WindowLines[k].view()) return false;
+    if (seen.checkedLines[k] != v.window.windowLines[k].view()) return false;
   return true;
 }
 
 NOT_STEERING void NoteChecked(const Viewer& v, const Pc& pc, int waitMs, Observer& seen) {
   seen.checkedPolling = waitMs >= 0;
-  seen.checkedFirstColumn = v.view.FirstColumn;
+  seen.checkedFirstColumn = v.view.firstColumn;
   seen.checkedCells = pc.cells;
-  seen.checkedLines.resize(v.window.WindowLines.size());
+  seen.checkedLines.resize(v.window.windowLines.size());
   for (size_t k = 0; k < seen.checkedLines.size(); ++k)
-    seen.checkedLines[k] = v.window.WindowLines[k].view();
+    seen.checkedLines[k] = v.window.windowLines[k].view();
 }
 
 // Checks made each time the program looks for a key.
@@ -195,22 +195,22 @@ NOT_STEERING void OnPump(const Viewer& v, const Pc& pc, int waitMs, Observer& se
   CHECK(v.view.open);
   const auto& w = v.window;
   CheckWindowState(v);
-  CHECK(w.LineStart.size() == 781);
-  CHECK(w.LineStart[1] == 1);
-  CHECK(w.ScanFrontier >= 1 && w.ScanFrontier <= 780);
-  CHECK(w.WindowLines.size() == static_cast<size_t>(kRows) + 1);
+  CHECK(w.lineStart.size() == 781);
+  CHECK(w.lineStart[1] == 1);
+  CHECK(w.scanFrontier >= 1 && w.scanFrontier <= 780);
+  CHECK(w.windowLines.size() == static_cast<size_t>(kRows) + 1);
   for (int k = 1; k <= kRows; ++k) {
-    const std::string_view text = w.WindowLines[static_cast<size_t>(k)].view();
+    const std::string_view text = w.windowLines[static_cast<size_t>(k)].view();
     CHECK(text.find('\t') == std::string_view::npos);
   }
   // Within one view the scan only goes forward, and once complete it stays complete.
   if (seen.viewOfLastPoll == seen.restarts) {
-    CHECK(w.ScanFrontier >= seen.lastFrontier);
-    CHECK(!(seen.lastComplete == -1 && w.ScanComplete == 0));
+    CHECK(w.scanFrontier >= seen.lastFrontier);
+    CHECK(!(seen.lastComplete == -1 && w.scanComplete == 0));
   }
   seen.viewOfLastPoll = seen.restarts;
-  seen.lastFrontier = w.ScanFrontier;
-  seen.lastComplete = w.ScanComplete;
+  seen.lastFrontier = w.scanFrontier;
+  seen.lastComplete = w.scanComplete;
 
   if (SameAsChecked(v, pc, waitMs, seen)) return;
   CheckFrame(pc);

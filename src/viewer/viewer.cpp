@@ -23,78 +23,75 @@ Str Chars(std::initializer_list<uint8_t> codes) {
 
 // Gives up the view's tables and strings: the saved screen, the title, the window's lines.
 void ReleaseView(Viewer& v) {
-  std::vector<uint16_t>().swap(v.view.FrameSave);
-  v.view.TitleLine.clear();
+  std::vector<uint16_t>().swap(v.view.frameSave);
+  v.view.titleLine.clear();
   ReleaseWindow(v.window);
 }
 
 // Ends a view: puts back the screen under the frame, releases the tables, closes the document.
 void EndView(Viewer& v) {
   ViewState& view = v.view;
-  if (!view.FrameSave.empty())
-    toolkit::RestoreArea(v.tk, view.FrameTop, view.FrameLeft, view.FrameBottom(), view.FrameRight(),
-                         view.FrameSave.data());
+  if (!view.frameSave.empty())
+    toolkit::RestoreArea(v.tk, view.frameTop, view.frameLeft, view.FrameBottom(), view.FrameRight(),
+                         view.frameSave.data());
   ReleaseView(v);
-  toolkit::CloseFile(v.tk, v.window.DocHandle);
+  toolkit::CloseFile(v.tk, v.window.docHandle);
   view.open = false;
 }
 
 void WriteHelpLine(Viewer& v) {
   ViewState& view = v.view;
-  view.StatusLine = console::SpaceText(79);
-  console::PadAssign(kHelpText, view.StatusLine);
+  view.statusLine = console::SpaceText(79);
+  console::PadAssign(kHelpText, view.statusLine);
   console::SetColor(v.con, 15, 1);
   console::Locate(v.con, 25, 1);
-  console::PrintText(v.con, view.StatusLine);
+  console::PrintText(v.con, view.statusLine);
   console::Locate(v.con, 1, 1);
 }
 
 void Initialise(Viewer& v, Str& fileName) {
   ViewState& view = v.view;
-  view.FirstColumn = 1;
+  view.firstColumn = 1;
   ResetScrollMarkers(v);
-  InitWindow(v.window, view.WindowRows, view.CleanOption);
-  view.FrameTop = console::CursorRow(v.con);
-  view.FrameLeft = console::CursorColumn(v.con);
+  InitWindow(v.window, view.windowRows, view.cleanOption);
+  view.frameTop = console::CursorRow(v.con);
+  view.frameLeft = console::CursorColumn(v.con);
   console::Locate(v.con, std::nullopt, std::nullopt, 0);
   int f = 0, b = 0;
-  toolkit::SplitColorAttr(view.TextAttr, f, b);
-  view.BarAttr = toolkit::MakeColorAttr(b, f);
-  view.FrameSave.assign(static_cast<size_t>(toolkit::AreaCellCount(
-                            view.FrameTop, view.FrameLeft, view.FrameBottom(), view.FrameRight())),
+  toolkit::SplitColorAttr(view.textAttr, f, b);
+  view.barAttr = toolkit::MakeColorAttr(b, f);
+  view.frameSave.assign(static_cast<size_t>(toolkit::AreaCellCount(
+                            view.frameTop, view.frameLeft, view.FrameBottom(), view.FrameRight())),
                         0);
-  toolkit::SaveArea(v.tk, view.FrameTop, view.FrameLeft, view.FrameBottom(), view.FrameRight(),
-                    view.FrameSave.data());
-  toolkit::ClearArea(v.tk, view.FrameTop, view.FrameLeft, view.FrameBottom(), view.FrameRight(),
-                     view.TextAttr);
+  toolkit::SaveArea(v.tk, view.frameTop, view.frameLeft, view.FrameBottom(), view.FrameRight(),
+                    view.frameSave.data());
+  toolkit::ClearArea(v.tk, view.frameTop, view.frameLeft, view.FrameBottom(), view.FrameRight(),
+                     view.textAttr);
   fileName = console::UpperCase(console::TrimLeft(console::TrimRight(fileName)));
-  view.TitleLine = BuildTitleLine(fileName, view.WindowWidth);
+  view.titleLine = BuildTitleLine(fileName, view.windowWidth);
   view.open = true;
 }
 
 void DrawFrame(Viewer& v) {
   ViewState& view = v.view;
-  toolkit::PutText(v.tk, view.TitleLine, view.TextAttr);
-  const int rows = view.WindowRows;
+  toolkit::PutTextAt(v.tk, view.frameTop, view.frameLeft, view.titleLine, view.textAttr);
+  const int rows = view.windowRows;
   for (int i = 1; i <= rows; ++i) {
-    console::Locate(v.con, view.FrameTop + i, view.FrameLeft);
-    toolkit::PutText(v.tk, Chars({186}), view.TextAttr);
-    console::Locate(v.con, view.FrameTop + i, view.FrameRight());
+    toolkit::PutTextAt(v.tk, view.frameTop + i, view.frameLeft, Chars({186}), view.textAttr);
     if (rows > 2) {
       uint8_t c = i == 1 ? 24 : i == rows ? 25 : i == 2 ? 4 : 177;
-      toolkit::PutText(v.tk, Chars({c}), view.BarAttr);
+      toolkit::PutTextAt(v.tk, view.frameTop + i, view.FrameRight(), Chars({c}), view.barAttr);
     } else {
-      toolkit::PutText(v.tk, Chars({186}), view.TextAttr);
+      toolkit::PutTextAt(v.tk, view.frameTop + i, view.FrameRight(), Chars({186}), view.textAttr);
     }
   }
-  console::Locate(v.con, view.FrameBottom(), view.FrameLeft);
   Str bottom = Chars({200, 27, 4});
-  bottom.append(std::string(static_cast<size_t>(view.WindowWidth - 3), static_cast<char>(177)));
+  bottom.append(std::string(static_cast<size_t>(view.windowWidth - 3), static_cast<char>(177)));
   bottom.append(Chars({26, 188}).view());
-  toolkit::PutText(v.tk, bottom, view.TextAttr);
-  toolkit::PaintArea(v.tk, view.FrameBottom(), view.FrameLeft + 1, view.FrameBottom(),
-                     view.FrameLeft + view.WindowWidth, view.BarAttr);
-  view.SavedAttr = view.TextAttr;
+  toolkit::PutTextAt(v.tk, view.FrameBottom(), view.frameLeft, bottom, view.textAttr);
+  toolkit::PaintArea(v.tk, view.FrameBottom(), view.frameLeft + 1, view.FrameBottom(),
+                     view.frameLeft + view.windowWidth, view.barAttr);
+  view.savedAttr = view.textAttr;
 }
 
 enum class LoopEnd { kReturn, kRestart };
@@ -107,12 +104,13 @@ LoopEnd KeyLoop(Viewer& v, int& viewMode) {
     Str k = console::PollKey(v.con);
     if (!k.empty() && (k.at(0) == 'P' || k.at(0) == 'p')) {
       if (v.printMenu) v.printMenu();
-      toolkit::CloseFile(v.tk, w.DocHandle);
+      toolkit::CloseFile(v.tk, w.docHandle);
       viewMode = kModeFull;
       return LoopEnd::kRestart;
     }
-    const bool escape = k.size() == 1 && k.at(0) == 27;
+    const bool escape = k.size() == 1 && k.at(0) == platform::key::kEscape.ch;
     if (k.size() < 2 && !escape) continue;
+    Redraw redraw = Redraw::kWholeCells;
     switch (k.at(k.size() - 1)) {
       case scan::kUp:
         LineUp(w);
@@ -128,22 +126,23 @@ LoopEnd KeyLoop(Viewer& v, int& viewMode) {
         break;
       case scan::kHome:
         GoTop(w);
-        view.FirstColumn = 1;
+        view.firstColumn = 1;
         break;
       case scan::kEnd:
         GoBottom(w);
         break;
       case scan::kLeft:
-        if (view.FirstColumn > 1) --view.FirstColumn;
+        if (view.firstColumn > 1) --view.firstColumn;
         break;
       case scan::kRight:
-        if (w.WidestLine >= view.FirstColumn) ++view.FirstColumn;
+        if (w.widestLine >= view.firstColumn) ++view.firstColumn;
         break;
       case scan::kCtrlLeft:
-        view.FirstColumn = 1;
+        view.firstColumn = 1;
         break;
       case scan::kF3:
-        SearchDocument(v);
+        // A hit stays highlighted: the redraw after it keeps the colours of the cells.
+        if (SearchDocument(v)) redraw = Redraw::kCharactersOnly;
         break;
       default:
         break;
@@ -153,7 +152,7 @@ LoopEnd KeyLoop(Viewer& v, int& viewMode) {
       if (viewMode == kModeFull) EndView(v);
       return LoopEnd::kReturn;
     }
-    RedrawWindow(v);
+    RedrawWindow(v, redraw);
   }
 }
 
@@ -161,7 +160,8 @@ void RunView(Viewer& v, Str& fileName, int& viewMode) {
   ViewState& view = v.view;
   // A resume or an end asks for a view left open; without one there is nothing to resume, so a
   // resume starts a view that stays open and an end only rewrites the help line.
-  if (!view.open && (viewMode == kModeRedrawFrame || viewMode == kModeResume || viewMode == 4))
+  if (!view.open &&
+      (viewMode == kModeRedrawFrame || viewMode == kModeResume || viewMode == kModeResumeAlike))
     viewMode = kModeKeep;
   // A fresh view while another is open ends the old one first, so its document is not left open.
   if (view.open && viewMode < kModeRedrawFrame) EndView(v);
@@ -202,16 +202,16 @@ Str BuildTitleLine(const Str& fileName, int windowWidth) {
 
 void AbandonView(Viewer& v) {
   ReleaseView(v);
-  v.view.StatusLine.clear();
-  v.search.SearchLineText.clear();
+  v.view.statusLine.clear();
+  v.search.searchLineText.clear();
 }
 
-void RedrawWindow(Viewer& v) {
+void RedrawWindow(Viewer& v, Redraw mode) {
   ViewState& view = v.view;
-  console::Locate(v.con, view.FrameTop + 1, view.FrameLeft + 1);
-  toolkit::PutLineWindow(v.tk, &v.window.WindowLines[1], view.WindowRows, view.FirstColumn,
-                         view.WindowWidth, view.TextAttr);
-  view.TextAttr = view.SavedAttr;
+  const int attr = mode == Redraw::kCharactersOnly ? toolkit::kKeepAttr : view.textAttr;
+  toolkit::PutLineWindowAt(v.tk, view.frameTop + 1, view.frameLeft + 1, &v.window.windowLines[1],
+                           view.windowRows, view.firstColumn, view.windowWidth, attr);
+  view.textAttr = view.savedAttr;
 }
 
 void ViewDocument(Viewer& v, Str& fileName, int& windowWidth, int& windowRows, int& textAttr,
@@ -219,17 +219,17 @@ void ViewDocument(Viewer& v, Str& fileName, int& windowWidth, int& windowRows, i
   ViewState& view = v.view;
   if (!view.open || viewMode < kModeRedrawFrame) {
     // The frame must fit the screen above the help line.
-    view.WindowWidth = std::clamp(windowWidth, 3, 78);
-    view.WindowRows = std::clamp(windowRows, 1, 22);
-    view.CleanOption = cleanOption;
+    view.windowWidth = std::clamp(windowWidth, 3, 78);
+    view.windowRows = std::clamp(windowRows, 1, 22);
+    view.cleanOption = cleanOption;
   }
-  view.TextAttr = textAttr & 0xFF;
+  view.textAttr = textAttr & 0xFF;
   try {
     RunView(v, fileName, viewMode);
   } catch (const LowMemoryExit&) {
     // Too little string space to read on: the view gives up where it stands.
   }
-  textAttr = view.TextAttr;
+  textAttr = view.textAttr;
 }
 
 }  // namespace manual::viewer

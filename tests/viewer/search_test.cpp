@@ -63,7 +63,7 @@ TEST_F(SearchTest, FindsWithoutRegardToCaseOfAToZ) {
   Doc(With(30, {{5, "the Calibration step"}}));
   Search("cALIBRATION");
   EXPECT_EQ(HighlightAfter(), Span(6, 6, 11));
-  EXPECT_EQ(v.search.SearchText, "CALIBRATION");
+  EXPECT_EQ(v.search.searchText, "CALIBRATION");
   EXPECT_EQ(WindowRow(5), Padded("the Calibration step"));  // characters keep their case
   EXPECT_EQ(WindowRow(1), Padded("Line 1"));                // the window did not move
 }
@@ -89,7 +89,7 @@ TEST_F(SearchTest, LeadingSpacesCountTrailingDoNot) {
   Doc(With(30, {{4, "xx  ab"}, {6, "ab"}}));
   Search("  ab   ");
   EXPECT_EQ(HighlightAfter(), Span(5, 4, 4));
-  EXPECT_EQ(v.search.SearchText, "  AB");
+  EXPECT_EQ(v.search.searchText, "  AB");
 }
 
 TEST_F(SearchTest, RepeatVisitsEveryHitInOrderThenWraps) {
@@ -122,7 +122,7 @@ TEST_F(SearchTest, AWindowMoveStartsANewSearch) {
   Search("ab");
   backend.Key(key::kDown);
   SearchAgain();
-  // NextLine moved, so this is a new search from the window's top line (2): it finds line 3
+  // nextLine moved, so this is a new search from the window's top line (2): it finds line 3
   // again, on the window's second row, instead of going on to line 40.
   EXPECT_EQ(HighlightAfter(), Span(3, 2, 2));
   EXPECT_EQ(WindowRow(1), Padded("Line 2"));
@@ -157,14 +157,14 @@ TEST_F(SearchTest, SidewaysShiftBringsTheHitIntoView) {
   Doc(With(30, {{4, std::string(99, '.') + "HIT"}, {6, std::string(29, '-') + "HIT"}}));
   Search("hit");
   EXPECT_EQ(HighlightAfter(), Span(5, 41, 3));  // window column 40
-  EXPECT_EQ(v.view.FirstColumn, 61);
+  EXPECT_EQ(v.view.firstColumn, 61);
   // A hit at position 30 while the window is scrolled to column 50 goes back to column 1.
   for (int i = 0; i < 40; ++i) backend.Key(key::kRight);  // 61 + 40 = ... capped below
   backend.Key(key::kCtrlLeft);
   for (int i = 0; i < 49; ++i) backend.Key(key::kRight);
   Search("---HIT");
   EXPECT_EQ(HighlightAfter(kModeResume), Span(7, 28, 6));
-  EXPECT_EQ(v.view.FirstColumn, 1);
+  EXPECT_EQ(v.view.firstColumn, 1);
 }
 
 TEST_F(SearchTest, NotFoundShowsTheBoxAndPutsTheScreenBack) {
@@ -199,7 +199,7 @@ TEST_F(SearchTest, NotFoundShowsTheBoxAndPutsTheScreenBack) {
     if (i / 80 == 23) continue;  // the bottom bar's marker moves with the first handled key
     ASSERT_EQ(pc.cells[i], before[i]) << i;
   }
-  EXPECT_EQ(v.search.SearchText, "NOWHERE");
+  EXPECT_EQ(v.search.searchText, "NOWHERE");
 }
 
 TEST_F(SearchTest, DialogLayoutAndEscapeLeaveEverythingAsItWas) {
@@ -229,7 +229,7 @@ TEST_F(SearchTest, DialogLayoutAndEscapeLeaveEverythingAsItWas) {
   EXPECT_EQ(at(9, 11) >> 8, 31);
   EXPECT_TRUE(pc.CursorVisible() == false);
   for (int i = 0; i < 23 * 80; ++i) ASSERT_EQ(pc.cells[i], before[i]) << i;
-  EXPECT_EQ(v.search.SearchText, "");  // Escape searched nothing
+  EXPECT_EQ(v.search.searchText, "");  // Escape searched nothing
 }
 
 TEST_F(SearchTest, CursorIsVisibleInTheFieldAndHiddenAgainAfter) {
@@ -275,7 +275,7 @@ TEST_F(SearchTest, ALineBeyondTheLastShownLineIsNeverAHit) {
   backend.Key('k', 37);
   HighlightAfter();
   EXPECT_TRUE(Highlighted().empty());
-  EXPECT_EQ(v.window.LineStart.size(), 781u);
+  EXPECT_EQ(v.window.lineStart.size(), 781u);
   Search("last shown");
   EXPECT_EQ(HighlightAfter(kModeResume), Span(23, 2, 10));
   EXPECT_EQ(WindowRow(22), Padded("last shown"));
@@ -285,7 +285,7 @@ TEST_F(SearchTest, SearchIndexesLinesBeyondTheScan) {
   Doc(With(400, {{350, "deep"}}));
   Search("deep");
   HighlightAfter();
-  EXPECT_GE(v.window.ScanFrontier, 351);
+  EXPECT_GE(v.window.scanFrontier, 351);
   EXPECT_EQ(WindowRow(2), Padded("deep"));
 }
 
@@ -294,8 +294,8 @@ TEST_F(SearchTest, SearchStateSurvivesANewView) {
   Search("tango");
   backend.Key(key::kEscape);
   View(kModeFull);
-  EXPECT_EQ(v.search.SearchText, "TANGO");
-  EXPECT_TRUE(v.search.MatchFound);
+  EXPECT_EQ(v.search.searchText, "TANGO");
+  EXPECT_TRUE(v.search.matchFound);
 }
 
 }  // namespace

@@ -111,22 +111,22 @@ TEST_F(ViewerTest, SidewaysScroll) {
   for (int i = 0; i < 120; ++i) wide[i] = static_cast<char>('a' + i % 26);
   Doc("short\r\n" + wide + "\r\n");
   ViewKeys({key::kRight, key::kRight, key::kRight});
-  EXPECT_EQ(v.view.FirstColumn, 4);
+  EXPECT_EQ(v.view.firstColumn, 4);
   EXPECT_EQ(WindowRow(2), wide.substr(3, 78));
   EXPECT_EQ(WindowRow(1), Padded("rt"));
   ViewKeys({key::kLeft}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 3);
+  EXPECT_EQ(v.view.firstColumn, 3);
   ViewKeys({key::kCtrlLeft}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 1);
+  EXPECT_EQ(v.view.firstColumn, 1);
   ViewKeys({key::kLeft}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 1);
+  EXPECT_EQ(v.view.firstColumn, 1);
   // Right stops one step past the widest line, which shows a blank window.
   for (int i = 0; i < 130; ++i) backend.Key(key::kRight);
   ViewKeys({}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 121);
+  EXPECT_EQ(v.view.firstColumn, 121);
   EXPECT_EQ(WindowRow(2), Padded(""));
   ViewKeys({key::kHome}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 1);
+  EXPECT_EQ(v.view.firstColumn, 1);
 }
 
 TEST_F(ViewerTest, OneCharacterKeysDoNothingExtendedKeysRedraw) {
@@ -161,13 +161,13 @@ TEST_F(ViewerTest, ShortDocumentsAndTheTwentyTwoLineDocument) {
   ViewKeys({key::kDown, key::kPageDown, key::kUp});
   for (int k = 1; k <= 10; ++k) EXPECT_EQ(WindowRow(k), Padded("Line " + std::to_string(k)));
   for (int k = 11; k <= 22; ++k) EXPECT_EQ(WindowRow(k), Padded("")) << k;
-  EXPECT_EQ(v.window.NextLine, 12);
+  EXPECT_EQ(v.window.nextLine, 12);
 
   Doc(Lines(1, 22));
   ViewKeys({key::kDown, key::kPageDown}, kModeKeep);
   EXPECT_EQ(WindowRow(1), Padded("Line 1"));
   EXPECT_EQ(WindowRow(22), Padded("Line 22"));
-  EXPECT_EQ(v.window.NextLine, 23);
+  EXPECT_EQ(v.window.nextLine, 23);
 }
 
 TEST_F(ViewerTest, EndOfALongDocumentShowsLine779Last) {
@@ -175,8 +175,8 @@ TEST_F(ViewerTest, EndOfALongDocumentShowsLine779Last) {
   ViewKeys({key::kEnd, key::kDown});
   EXPECT_EQ(WindowRow(1), Padded("Line 758"));
   EXPECT_EQ(WindowRow(22), Padded("Line 779"));
-  EXPECT_EQ(v.window.ScanFrontier, 780);
-  EXPECT_EQ(v.window.ScanComplete, -1);
+  EXPECT_EQ(v.window.scanFrontier, 780);
+  EXPECT_EQ(v.window.scanComplete, -1);
 }
 
 TEST_F(ViewerTest, VerticalMarkerFollowsTheWindowOnceTheScanIsComplete) {
@@ -193,7 +193,7 @@ TEST_F(ViewerTest, VerticalMarkerWaitsForTheScan) {
   Doc(Lines(1, 200));
   // The first key comes before the scan reached the end: the marker stays at the top.
   ViewKeys({key::kPageDown, key::kPageDown});
-  EXPECT_EQ(v.window.ScanComplete, 0);
+  EXPECT_EQ(v.window.scanComplete, 0);
   EXPECT_EQ(VerticalMarker(), 3);
 }
 
@@ -240,7 +240,7 @@ TEST_F(ViewerTest, RestartAfterPrintingShowsLineOneAtColumnOne) {
   };
   ViewKeys({key::kPageDown, key::kRight, key::kRight, {'p', 25}}, kModeKeep);
   ASSERT_TRUE(taken);
-  EXPECT_EQ(v.view.FirstColumn, 1);
+  EXPECT_EQ(v.view.firstColumn, 1);
   EXPECT_EQ(mode, 0);  // the restarted view is a full view
   pc.cells = restarted;
   EXPECT_EQ(WindowRow(1), Padded("Row number 1"));
