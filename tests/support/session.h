@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "manual/program.h"
+#include "app/program.h"
 #include "platform/headless.h"
 #include "support/files.h"
 #include "support/screen.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "manual/program.h"
+#include "app/program.h"
 #include "platform/spooler_printer.h"
 #include "platform/terminal.h"
 

@@ -1,4 +1,4 @@
-#include "manual/program.h"
+#include "app/program.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "manual/print_job.h"
+#include "app/print_job.h"
 
 #include <gtest/gtest.h>
 

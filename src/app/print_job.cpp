@@ -1,4 +1,4 @@
-#include "manual/print_job.h"
+#include "app/print_job.h"
 
 #include <array>
 #include <new>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/printer.h"
-#include "manual/program.h"
 
 namespace manual::app {
 

@@ -1,4 +1,4 @@
-#include "manual/print_menu.h"
+#include "app/print_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "manual/program.h"
+#include "app/program.h"
 
 #include <new>
 
-#include "manual/print_menu.h"
+#include "app/print_menu.h"
 
 namespace manual::app {
 
