@@ -23,6 +23,7 @@
 #include "platform/palette.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
+#include "support/machine.h"
 #include "toolkit/file_access.h"
 #include "toolkit/toolkit.h"
 #include "viewer/line_clean.h"
@@ -42,12 +43,8 @@ namespace key = platform::key;
 size_t documentBytes = 0;
 int documentLines = 0;
 
-// A headless PC with its console and toolkit, the string space active while it lives.
-struct Machine {
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
-  console::Console con{pc};
-  console::StringSpace::Use use{con.space};
+// The headless machine with a toolkit on its console.
+struct Machine : testing::HeadlessMachine {
   toolkit::Toolkit tk{con};
 };
 

@@ -21,6 +21,7 @@
 #include "console/console.h"
 #include "fuzz_support.h"
 #include "platform/headless.h"
+#include "support/machine.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/toolkit.h"
 
@@ -88,11 +89,10 @@ uint8_t Attr(uint16_t cell) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
-  HeadlessBackend backend;
-  Pc pc(backend);
-  manual::console::Console con(pc);
-  manual::toolkit::Toolkit tk(con);
-  manual::console::StringSpace::Use use(con.space);
+  manual::testing::HeadlessMachine machine;
+  HeadlessBackend& backend = machine.backend;
+  Pc& pc = machine.pc;
+  manual::toolkit::Toolkit tk(machine.con);
 
   const uint8_t a = in.Byte(), b = in.Byte();
   pc.adapter.crtControllerPort = (a & 1) ? 0x3B4 : 0x3D4;

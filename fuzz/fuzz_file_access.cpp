@@ -23,7 +23,7 @@
 
 #include "console/console.h"
 #include "fuzz_support.h"
-#include "platform/headless.h"
+#include "support/machine.h"
 #include "toolkit/file_access.h"
 #include "toolkit/toolkit.h"
 
@@ -101,12 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Buffers and names are the harness's own strings, kept out of the space under test.
   StringSpace harness(StringSpace::kDefaultSize);
-  manual::platform::HeadlessBackend backend;
-  manual::platform::Pc pc(backend);
   const int64_t spaceSize = spaceChoice < 64 ? 4 * spaceChoice : StringSpace::kDefaultSize;
-  manual::console::Console con(pc, spaceSize);
-  manual::toolkit::Toolkit tk(con);
-  StringSpace::Use use(con.space);
+  manual::testing::HeadlessMachine machine(spaceSize);
+  manual::toolkit::Toolkit tk(machine.con);
 
   Str docName;
   {
@@ -258,6 +255,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manual::toolkit::CloseFile(tk, doc);
     CHECK(FileError(tk) == 0);
   }
-  CHECK(pc.files.OpenCount() == 0);
+  CHECK(machine.pc.files.OpenCount() == 0);
   return 0;
 }

@@ -35,6 +35,7 @@
 #include "console/console.h"
 #include "fuzz_support.h"
 #include "platform/headless.h"
+#include "support/machine.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"
 
@@ -273,12 +274,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int64_t spaceSize =
       spaceChoice < 200 ? 1024 + 48 * static_cast<int64_t>(spaceChoice) : StringSpace::kDefaultSize;
-  HeadlessBackend backend;
+  manual::testing::HeadlessMachine machine(spaceSize);
+  HeadlessBackend& backend = machine.backend;
   backend.idleLimit = 3;
-  Pc pc(backend);
-  manual::console::Console con(pc, spaceSize);
-  manual::toolkit::Toolkit tk(con);
-  StringSpace::Use use(con.space);
+  Pc& pc = machine.pc;
+  manual::toolkit::Toolkit tk(machine.con);
   Viewer v(tk);
 
   int searches = 0;

@@ -68,9 +68,9 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
 int Run() {
   using manual::platform::Interrupted;
   manual::platform::SpoolerPrinter printer;
-  manual::platform::TerminalBackend backend(printer);
+  manual::platform::TerminalBackend backend;
   try {
-    manual::platform::Pc pc(backend);
+    manual::platform::Pc pc(backend, printer);
     manual::app::Program program(pc);
     manual::app::RunResult result = manual::app::RunProgram(program);
     // Where the terminal keeps what it shows, the program's last screen is what stays.

@@ -2,7 +2,7 @@
 
 namespace manual::platform {
 
-Pc::Pc(Backend& backend) : backend_(backend) {
+Pc::Pc(Backend& backend, PrinterPort& printer) : backend_(backend), printer_(printer) {
   cells.fill(0x0720);
 }
 

@@ -51,12 +51,12 @@ class Backend {
   virtual void Tone(Pc& pc, int hz, double ticks) = 0;
   // Seconds on a monotonic clock.
   virtual double Seconds() = 0;
-  virtual PrinterPort& Printer() = 0;
 };
 
 class Pc {
  public:
-  explicit Pc(Backend& backend);
+  // The PC on a backend, with a printer on its parallel port.
+  Pc(Backend& backend, PrinterPort& printer);
 
   // --- cell memory: 25 x 80 cells, character in the low byte, attribute in the high byte
   std::array<uint16_t, kScreenCells> cells{};
@@ -113,7 +113,7 @@ class Pc {
   // --- clock, speaker, printer, files
   double Seconds() { return backend_.Seconds(); }
   void Sound(int hz, double ticks);
-  PrinterPort& Printer() { return backend_.Printer(); }
+  PrinterPort& Printer() { return printer_; }
   DosFiles files;
 
   Backend& backend() { return backend_; }
@@ -123,6 +123,7 @@ class Pc {
 
  private:
   Backend& backend_;
+  PrinterPort& printer_;
   uint64_t activity_ = 0;
   uint64_t lastEmptyPollActivity_ = UINT64_MAX;
   uint32_t retracePhase_ = 0;

@@ -759,8 +759,7 @@ std::string TerminalBackend::Impl::LeaveScreen(const Pc* lastScreen) {
 
 // --- the backend
 
-TerminalBackend::TerminalBackend(PrinterPort& printer)
-    : printer_(printer), impl_(std::make_unique<Impl>()) {
+TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
   try {
     impl_->StartCurses();
     impl_->InstallSignals();

@@ -56,21 +56,20 @@ class PrintJobTest : public ::testing::Test {
   }
 
   void Print(const std::string& name = "ORDERFRM.TXT") { PrintDocument(s.program, Str(name)); }
-  const std::string& Bytes() const { return s.backend.printer.bytes; }
+  const std::string& Bytes() const { return s.printer.bytes; }
   bool ChannelOpen() const { return s.program.con.channels[1].open; }
   std::vector<platform::ToneRecord> Tones() const { return s.backend.tones; }
 
   using Str = console::Str;
   TempDir dir;
   Session s;
-  console::StringSpace::Use use{s.program.con.space};
 };
 
 TEST_F(PrintJobTest, EmptyFilePrintsFourBlankLines) {
   dir.Write("ORDERFRM.TXT", "");
   Print();
   EXPECT_EQ(Bytes(), Blanks(4));
-  EXPECT_EQ(s.backend.printer.passes, 1);
+  EXPECT_EQ(s.printer.passes, 1);
   EXPECT_FALSE(ChannelOpen());
   EXPECT_TRUE(Tones().empty());
 }
@@ -89,25 +88,23 @@ TEST_F(PrintJobTest, PageLayouts) {
   };
   for (const auto& tc : cases) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     dir.Write("ORDERFRM.TXT", CrLfLines(tc.lines));
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    EXPECT_EQ(t.backend.printer.bytes, tc.expected) << tc.lines << " lines";
-    EXPECT_EQ(t.backend.printer.passes, 1);
+    EXPECT_EQ(t.printer.bytes, tc.expected) << tc.lines << " lines";
+    EXPECT_EQ(t.printer.passes, 1);
   }
 }
 
 TEST_F(PrintJobTest, EveryPassIsNamedAfterThePrintedFile) {
   for (const char* name : {"ORDERFRM.TXT", "MANUAL.TXT"}) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     dir.Write(name, CrLfLines(3));
-    t.backend.printer.FailAtLine(2, PrinterCondition::kOutOfPaper);
+    t.printer.FailAtLine(2, PrinterCondition::kOutOfPaper);
     t.backend.WaitIdle();
     t.backend.Key(' ');
     PrintDocument(t.program, Str(name));
-    EXPECT_EQ(t.backend.printer.titles, (std::vector<std::string>{name, name}));
-    EXPECT_TRUE(t.backend.printer.cancels.size() == 1 && t.backend.printer.passes == 2) << name;
+    EXPECT_EQ(t.printer.titles, (std::vector<std::string>{name, name}));
+    EXPECT_TRUE(t.printer.cancels.size() == 1 && t.printer.passes == 2) << name;
   }
 }
 
@@ -120,10 +117,10 @@ TEST_F(PrintJobTest, EachPageEndsItsSheetTwoLinesAfterItsNumber) {
       Blanks(4) + Lines(1, 58) + kBlank + std::string(37, ' ') + "(01)\r\n" + Blanks(2);
   std::string sheet2 =
       Blanks(4) + Lines(59, 116) + kBlank + std::string(37, ' ') + "(02)\r\n" + Blanks(2);
-  EXPECT_EQ(s.backend.printer.sheetEnds,
+  EXPECT_EQ(s.printer.sheetEnds,
             (std::vector<size_t>{sheet1.size(), sheet1.size() + sheet2.size()}));
   EXPECT_EQ(Bytes(), sheet1 + sheet2 + Blanks(4) + Lines(117, 117));
-  EXPECT_TRUE(s.backend.printer.cancels.empty());
+  EXPECT_TRUE(s.printer.cancels.empty());
 }
 
 TEST_F(PrintJobTest, NinthBlockReads09AndTenthReads10) {
@@ -179,14 +176,13 @@ TEST_F(PrintJobTest, QuitKeyStopsBeforeTheNextLine) {
   } cases[] = {{"Q", 0}, {"q", 0}, {"abQ", 2}, {"x1 q", 3}};
   for (const auto& tc : cases) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     dir.Write("ORDERFRM.TXT", CrLfLines(10));
     t.backend.Text(tc.keys);
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    EXPECT_EQ(t.backend.printer.bytes, Blanks(4) + Lines(1, tc.printed)) << tc.keys;
-    EXPECT_EQ(t.backend.printer.passes, 1) << tc.keys;
+    EXPECT_EQ(t.printer.bytes, Blanks(4) + Lines(1, tc.printed)) << tc.keys;
+    EXPECT_EQ(t.printer.passes, 1) << tc.keys;
     // Stopping the print drops the pass: the printer prints nothing more of it.
-    EXPECT_EQ(t.backend.printer.cancels, std::vector<size_t>{t.backend.printer.bytes.size()});
+    EXPECT_EQ(t.printer.cancels, std::vector<size_t>{t.printer.bytes.size()});
     EXPECT_TRUE(t.backend.ScriptDone()) << tc.keys;
     EXPECT_FALSE(t.program.con.channels[1].open);
   }
@@ -227,7 +223,7 @@ struct PaperScreen {
         taken = true;
         for (int r = 1; r <= 25; ++r) rows.push_back(session.Row(r));
         attr = session.Attr(5, 17);
-        cancelsSeen = session.backend.printer.cancels.size();
+        cancelsSeen = session.printer.cancels.size();
       }
     };
   }
@@ -251,7 +247,7 @@ std::vector<std::string> RowsOf(const std::array<uint16_t, platform::kScreenCell
 TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
   dir.Write("ORDERFRM.TXT", CrLfLines(200));
   // Line 150 is printed line 170: 4 blank lines, 149 document lines and two blocks of 8 lines.
-  s.backend.printer.FailAtLine(170, PrinterCondition::kOutOfPaper);
+  s.printer.FailAtLine(170, PrinterCondition::kOutOfPaper);
   PaperScreen screen(s);
   s.backend.WaitIdle();
   s.backend.Key('x');
@@ -265,9 +261,9 @@ TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
                            Lines(84, 141) + Block("05") + Lines(142, 199) + Block("06") +
                            Lines(200, 200);
   EXPECT_EQ(Bytes(), firstPass + secondPass);
-  EXPECT_EQ(s.backend.printer.passEnds, (std::vector<size_t>{firstPass.size(), Bytes().size()}));
+  EXPECT_EQ(s.printer.passEnds, (std::vector<size_t>{firstPass.size(), Bytes().size()}));
   // The pass the paper cut off was dropped before the paper screen: one whole copy comes out.
-  EXPECT_EQ(s.backend.printer.cancels, std::vector<size_t>{firstPass.size()});
+  EXPECT_EQ(s.printer.cancels, std::vector<size_t>{firstPass.size()});
   EXPECT_EQ(screen.cancelsSeen, 1u);
   EXPECT_EQ(Tones(), (std::vector<platform::ToneRecord>{{4000, 0.5}, {2000, 1.0}}));
   // Both tones sound with the message on the screen.
@@ -292,12 +288,11 @@ TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
 TEST_F(PrintJobTest, FaultIsHandledLikePaperAndEveryRepeatRestarts) {
   for (PrinterCondition condition : {PrinterCondition::kOutOfPaper, PrinterCondition::kFault}) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     dir.Write("ORDERFRM.TXT", CrLfLines(3));
     // The printer refuses the first blank line of the job, then the third line of the first
     // restart.
-    t.backend.printer.FailAtLine(1, condition);
-    t.backend.printer.FailAtLine(7, condition);
+    t.printer.FailAtLine(1, condition);
+    t.printer.FailAtLine(7, condition);
     for (int i = 0; i < 2; ++i) {
       t.backend.Key('a');  // waiting before the paper screen: discarded
       t.backend.WaitIdle();
@@ -305,17 +300,17 @@ TEST_F(PrintJobTest, FaultIsHandledLikePaperAndEveryRepeatRestarts) {
     }
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
     std::string printed = Blanks(4) + Lines(1, 2) + Blanks(4) + Lines(1, 3);
-    EXPECT_EQ(t.backend.printer.bytes, printed);
-    EXPECT_EQ(t.backend.printer.passes, 3);
+    EXPECT_EQ(t.printer.bytes, printed);
+    EXPECT_EQ(t.printer.passes, 3);
     EXPECT_EQ(t.backend.tones.size(), 4u);
     EXPECT_TRUE(t.backend.ScriptDone());
-    EXPECT_EQ(t.backend.printer.PendingFailures(), 0u);
+    EXPECT_EQ(t.printer.PendingFailures(), 0u);
   }
 }
 
 TEST_F(PrintJobTest, PaperScreenDiscardsKeysTypedBeforeIt) {
   dir.Write("ORDERFRM.TXT", CrLfLines(3));
-  s.backend.printer.FailAtLine(1, PrinterCondition::kOutOfPaper);
+  s.printer.FailAtLine(1, PrinterCondition::kOutOfPaper);
   // The first poll of the job's first line would take "Q": but the paper screen comes first and
   // throws it away, so the whole document is printed after the fresh key.
   s.backend.Text("Q");
@@ -376,14 +371,13 @@ TEST_F(PrintJobTest, PrinterErrorsSayWhyNothingWasPrinted) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.screen.first + " " + tc.problem);
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     console::SetColor(t.program.con, 15, 1);
     console::ClearScreen(t.program.con);
     console::Locate(t.program.con, 8, 10);
     console::PrintText(t.program.con, "MENU");
     dir.Write("ORDERFRM.TXT", CrLfLines(10));
-    t.backend.printer.FailAtLine(tc.line, tc.condition);
-    t.backend.printer.problem = tc.problem;
+    t.printer.FailAtLine(tc.line, tc.condition);
+    t.printer.problem = tc.problem;
     PaperScreen screen(t);
     t.backend.WaitIdle();
     t.backend.Key(key::kF1);  // any key, F1 too
@@ -398,9 +392,9 @@ TEST_F(PrintJobTest, PrinterErrorsSayWhyNothingWasPrinted) {
     ExpectNotPrintedScreen(RowsOf(t.backend.screensAtTones[0]), tc.screen);
     // The broken pass was dropped, and the job ended after the key.
     std::string sent = Blanks(std::min(tc.line - 1, 4)) + Lines(1, std::max(tc.line - 5, 0));
-    EXPECT_EQ(t.backend.printer.bytes, sent);
-    EXPECT_EQ(t.backend.printer.cancels, std::vector<size_t>{sent.size()});
-    EXPECT_EQ(t.backend.printer.passes, 1);
+    EXPECT_EQ(t.printer.bytes, sent);
+    EXPECT_EQ(t.printer.cancels, std::vector<size_t>{sent.size()});
+    EXPECT_EQ(t.printer.passes, 1);
     EXPECT_TRUE(t.backend.ScriptDone());
     EXPECT_FALSE(t.program.con.channels[1].open);
   }
@@ -408,7 +402,7 @@ TEST_F(PrintJobTest, PrinterErrorsSayWhyNothingWasPrinted) {
 
 TEST_F(PrintJobTest, KeysTypedBeforeTheMessageDoNotEndIt) {
   dir.Write("ORDERFRM.TXT", CrLfLines(3));
-  s.backend.printer.FailAtLine(1, PrinterCondition::kNoDevice);
+  s.printer.FailAtLine(1, PrinterCondition::kNoDevice);
   s.backend.Text("xy");  // waiting when the message appears: dropped
   PaperScreen screen(s);
   s.backend.WaitIdle();
@@ -422,8 +416,8 @@ TEST_F(PrintJobTest, KeysTypedBeforeTheMessageDoNotEndIt) {
 
 TEST_F(PrintJobTest, APassThatCannotBeHandedOnIsReported) {
   dir.Write("ORDERFRM.TXT", CrLfLines(3));
-  s.backend.printer.endCondition = PrinterCondition::kNotReady;
-  s.backend.printer.problem = "The print spooler does not answer.";
+  s.printer.endCondition = PrinterCondition::kNotReady;
+  s.printer.problem = "The print spooler does not answer.";
   PaperScreen screen(s);
   s.backend.WaitIdle();
   s.backend.Key(' ');
@@ -433,8 +427,8 @@ TEST_F(PrintJobTest, APassThatCannotBeHandedOnIsReported) {
                          {"Sorry, the printer is not ready.", "The print spooler does not answer.",
                           "Nothing was printed."});
   EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 3));
-  EXPECT_EQ(s.backend.printer.passes, 1);
-  EXPECT_TRUE(s.backend.printer.cancels.empty());  // the printer gave it up itself
+  EXPECT_EQ(s.printer.passes, 1);
+  EXPECT_TRUE(s.printer.cancels.empty());  // the printer gave it up itself
 }
 
 // --- waiting for the printer
@@ -447,18 +441,17 @@ TEST_F(PrintJobTest, WhileThePrinterKeepsTheJobWaitingTheScreenStaysAliveAndQSto
   for (const auto& tc : cases) {
     SCOPED_TRACE("keys [" + tc.keys + "]");
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     console::SetColor(t.program.con, 15, 1);
     dir.Write("ORDERFRM.TXT", CrLfLines(10));
-    t.backend.printer.StallAtLine(7, 100);  // document line 3
-    t.backend.printer.problem = "The print spooler does not answer.";
+    t.printer.StallAtLine(7, 100);  // document line 3
+    t.printer.problem = "The print spooler does not answer.";
     // Lines 1 to 3 are polled for first; the keys come while the printer waits.
     t.backend.Key(key::kUp);
     t.backend.Key(key::kDown);
     t.backend.Key(key::kLeft);
     int pumpsBefore = 0;
     t.backend.onPump = [&](platform::Pc&, int) {
-      if (t.backend.printer.LinesSent() < 6) pumpsBefore = t.backend.pumps;
+      if (t.printer.LinesSent() < 6) pumpsBefore = t.backend.pumps;
     };
     t.backend.Text(tc.keys);
     if (!tc.quiet) {
@@ -468,11 +461,11 @@ TEST_F(PrintJobTest, WhileThePrinterKeepsTheJobWaitingTheScreenStaysAliveAndQSto
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
     // Every look of the printer showed the screen and took a typed key; a Q ended the wait at
     // once.
-    int looks = t.backend.printer.waitLooks;
+    int looks = t.printer.waitLooks;
     EXPECT_EQ(looks, tc.quiet ? static_cast<int>(tc.keys.size()) : 100);
     EXPECT_GE(t.backend.pumps - pumpsBefore, looks);
-    EXPECT_EQ(t.backend.printer.bytes, Blanks(4) + Lines(1, 2));
-    EXPECT_EQ(t.backend.printer.cancels.size(), 1u);
+    EXPECT_EQ(t.printer.bytes, Blanks(4) + Lines(1, 2));
+    EXPECT_EQ(t.printer.cancels.size(), 1u);
     EXPECT_TRUE(t.backend.ScriptDone());
     if (tc.quiet) {
       EXPECT_TRUE(t.backend.tones.empty());
@@ -489,9 +482,9 @@ TEST_F(PrintJobTest, OnlyWhileAJobRunsDoesThePrinterCallBack) {
   Print();
   // The job's hook is gone: a stall now waits without calling it.
   int pumps = s.backend.pumps;
-  s.backend.printer.StallAtLine(1, 5);
-  s.backend.printer.Send("x\r\n");
-  EXPECT_EQ(s.backend.printer.waitLooks, 5);
+  s.printer.StallAtLine(1, 5);
+  s.printer.Send("x\r\n");
+  EXPECT_EQ(s.printer.waitLooks, 5);
   EXPECT_EQ(s.backend.pumps, pumps);
 }
 
@@ -507,7 +500,6 @@ TEST_F(PrintJobTest, MissingFileScreenNamesTheFile) {
   };
   for (const auto& tc : cases) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     console::SetColor(t.program.con, 15, 1);
     PaperScreen screen(t);
     t.backend.WaitIdle();
@@ -526,8 +518,8 @@ TEST_F(PrintJobTest, MissingFileScreenNamesTheFile) {
     EXPECT_EQ(screen.rows[24], kStatusLine);
     EXPECT_EQ(t.Attr(14, 12), 0x1F);
     EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
-    EXPECT_EQ(t.backend.printer.bytes, "");
-    EXPECT_EQ(t.backend.printer.passes, 0);
+    EXPECT_EQ(t.printer.bytes, "");
+    EXPECT_EQ(t.printer.passes, 0);
     EXPECT_TRUE(t.backend.ScriptDone());
   }
   EXPECT_EQ(std::string("Sorry, I can't find the file ORDERFRM.TXT. This file ").size(), 53u);
@@ -560,7 +552,6 @@ TEST_F(PrintJobTest, AFileTooLargeForTheStringSpaceIsReportedAndClosed) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
     Session t(tc.space);
-    console::StringSpace::Use u(t.program.con.space);
     console::SetColor(t.program.con, 15, 1);
     dir.Write("ORDERFRM.TXT", tc.file);
     PaperScreen screen(t);
@@ -571,8 +562,8 @@ TEST_F(PrintJobTest, AFileTooLargeForTheStringSpaceIsReportedAndClosed) {
     ExpectNotPrintedScreen(screen.rows, {"Sorry, the file ORDERFRM.TXT is too large to print.", "",
                                          "Nothing was printed."});
     EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
-    EXPECT_EQ(t.backend.printer.bytes, "");
-    EXPECT_EQ(t.backend.printer.passes, 0);
+    EXPECT_EQ(t.printer.bytes, "");
+    EXPECT_EQ(t.printer.passes, 0);
     EXPECT_FALSE(t.program.con.channels[1].open);
     // The job gave back what it held.
     EXPECT_EQ(t.program.con.space.Used(), 0);

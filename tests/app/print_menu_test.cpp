@@ -44,11 +44,10 @@ class PrintMenuTest : public ::testing::Test {
   }
 
   uint8_t ShownAttr(int row, int column) const { return attrs[(row - 1) * 80 + column - 1]; }
-  const std::string& Bytes() const { return s.backend.printer.bytes; }
+  const std::string& Bytes() const { return s.printer.bytes; }
 
   TempDir dir;
   Session s;
-  console::StringSpace::Use use{s.program.con.space};
   bool shown = false;
   std::vector<std::string> rows;  // rows[0] is row 1
   std::vector<uint8_t> attrs;
@@ -82,12 +81,11 @@ TEST_F(PrintMenuTest, MenuLayoutKeepsTheViewersRow25) {
 TEST_F(PrintMenuTest, EscapeAndThreeReturnAtOnceWithoutPrinting) {
   for (uint8_t key : {uint8_t{27}, uint8_t{'3'}}) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     t.backend.Key(key);
     t.backend.Key('1');  // left for the viewer
     PrintMenu(t.program);
-    EXPECT_EQ(t.backend.printer.bytes, "");
-    EXPECT_EQ(t.backend.printer.passes, 0);
+    EXPECT_EQ(t.printer.bytes, "");
+    EXPECT_EQ(t.printer.passes, 0);
     EXPECT_TRUE(t.backend.tones.empty());
     EXPECT_FALSE(t.backend.ScriptDone());
     EXPECT_EQ(t.pc.files.OpenCount(), 0);
@@ -121,12 +119,11 @@ TEST_F(PrintMenuTest, ChoicesPrintTheirFile) {
   };
   for (const auto& tc : cases) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     t.backend.Text("x7");
     t.backend.Key(tc.key);
     PrintMenu(t.program);
-    EXPECT_EQ(t.backend.printer.bytes, tc.printed) << tc.key;
-    EXPECT_EQ(t.backend.printer.passes, 1);
+    EXPECT_EQ(t.printer.bytes, tc.printed) << tc.key;
+    EXPECT_EQ(t.printer.passes, 1);
     EXPECT_TRUE(t.backend.ScriptDone());
     EXPECT_EQ(t.Row(25), kStatusLine);
     EXPECT_EQ(t.Row(8, 10, 34), "1. Print complete manual.");  // the menu stays meanwhile
@@ -175,7 +172,7 @@ TEST(PrintFromViewerTest, PThenTwoPrintsTheOrderFormAndTheViewerComesBack) {
   // The screen at the first wait for a key after the job.
   std::vector<std::string> after;
   s.backend.onPump = [&](platform::Pc&, int waitMs) {
-    if (waitMs != 0 && after.empty() && !s.backend.printer.bytes.empty())
+    if (waitMs != 0 && after.empty() && !s.printer.bytes.empty())
       for (int r = 1; r <= 25; ++r) after.push_back(s.Row(r));
   };
   s.backend.Key('p');
@@ -191,8 +188,8 @@ TEST(PrintFromViewerTest, PThenTwoPrintsTheOrderFormAndTheViewerComesBack) {
     if (i == 59) expected += "\r\n" + std::string(37, ' ') + "(01)\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
     expected += "Order " + std::to_string(i) + "\r\n";
   }
-  EXPECT_EQ(s.backend.printer.bytes, expected);
-  EXPECT_EQ(s.backend.printer.passes, 1);
+  EXPECT_EQ(s.printer.bytes, expected);
+  EXPECT_EQ(s.printer.passes, 1);
   ASSERT_EQ(after.size(), 25u);
   EXPECT_EQ(after[1].substr(1, 24), "First line of the manual");
   EXPECT_EQ(after[24].substr(0, 30), "       Use Arrow keys, PgUp, P");

@@ -11,13 +11,17 @@
 
 namespace manual::testing {
 
-// A headless PC with a program on it.
-struct Session {
+// A headless PC with a program on it. The program's string space is the active one while the
+// session lives, as it is while the program runs, so that a test can call the program's pieces
+// directly.
+struct Session : platform::HeadlessPc {
   explicit Session(int64_t stringSpace = console::StringSpace::kDefaultSize)
-      : pc(backend), program(pc, stringSpace) {}
-  platform::HeadlessBackend backend;
-  platform::Pc pc;
+      : program(pc, stringSpace) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   app::Program program;
+  console::StringSpace::Use use{program.con.space};
 
   app::RunResult Run() { return app::RunProgram(program); }
 

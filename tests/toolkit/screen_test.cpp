@@ -152,10 +152,9 @@ std::vector<RoutineCase> Routines() {
 TEST_F(ToolkitTest, FirstScreenRoutineDetectsAndLaterCallsNeverDetectAgain) {
   for (const RoutineCase& r : Routines()) {
     SCOPED_TRACE(r.name);
-    platform::HeadlessBackend b;
-    platform::Pc machine(b);
-    console::Console c(machine);
-    Toolkit t(c);
+    manual::testing::HeadlessMachine m;
+    platform::Pc& machine = m.pc;
+    Toolkit t(m.con);
     machine.adapter = Adapter(kColor, false, 0, false);  // a CGA
     r.call(t);
     if (!r.detects) {
