@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -77,6 +78,9 @@ class Pc {
   // sync of a monochrome card). Every read is counted.
   uint8_t ReadPort(uint16_t port);
   uint64_t statusPortReads = 0;
+  // Called after every status-port reading with the port and the value read: lets a test see the
+  // order of the readings and the cell accesses between them.
+  std::function<void(uint16_t port, uint8_t value)> onStatusRead;
   void MaskInterrupts() { ++interruptMasks; }
   void UnmaskInterrupts() {}
   uint64_t interruptMasks = 0;

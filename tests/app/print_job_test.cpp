@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "support/looks.h"
 #include "support/session.h"
 
 namespace manual::app {
@@ -27,13 +28,6 @@ const std::string kBlank = "\r\n";
 std::string Blanks(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += kBlank;
-  return s;
-}
-
-// Document lines first to last of a CrLfLines file ("Line 1", "Line 2", ...).
-std::string Lines(int first, int last) {
-  std::string s;
-  for (int i = first; i <= last; ++i) s += "Line " + std::to_string(i) + "\r\n";
   return s;
 }
 
@@ -79,12 +73,12 @@ TEST_F(PrintJobTest, PageLayouts) {
     int lines;
     std::string expected;
   } cases[] = {
-      {1, Blanks(4) + Lines(1, 1)},
-      {58, Blanks(4) + Lines(1, 58)},
-      {59, Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 59)},
-      {116, Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 116)},
-      {117,
-       Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 116) + Block("02") + Lines(117, 117)},
+      {1, Blanks(4) + CrLfLines(1, 1)},
+      {58, Blanks(4) + CrLfLines(1, 58)},
+      {59, Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 59)},
+      {116, Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 116)},
+      {117, Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 116) + Block("02") +
+                CrLfLines(117, 117)},
   };
   for (const auto& tc : cases) {
     Session t;
@@ -114,12 +108,12 @@ TEST_F(PrintJobTest, EachPageEndsItsSheetTwoLinesAfterItsNumber) {
   // Sheet 1: 4 blank lines, lines 1 to 58, a blank line, (01), 2 blank lines: 66 lines. The other
   // four blank lines of the block open sheet 2.
   std::string sheet1 =
-      Blanks(4) + Lines(1, 58) + kBlank + std::string(37, ' ') + "(01)\r\n" + Blanks(2);
+      Blanks(4) + CrLfLines(1, 58) + kBlank + std::string(37, ' ') + "(01)\r\n" + Blanks(2);
   std::string sheet2 =
-      Blanks(4) + Lines(59, 116) + kBlank + std::string(37, ' ') + "(02)\r\n" + Blanks(2);
+      Blanks(4) + CrLfLines(59, 116) + kBlank + std::string(37, ' ') + "(02)\r\n" + Blanks(2);
   EXPECT_EQ(s.printer.sheetEnds,
             (std::vector<size_t>{sheet1.size(), sheet1.size() + sheet2.size()}));
-  EXPECT_EQ(Bytes(), sheet1 + sheet2 + Blanks(4) + Lines(117, 117));
+  EXPECT_EQ(Bytes(), sheet1 + sheet2 + Blanks(4) + CrLfLines(117, 117));
   EXPECT_TRUE(s.printer.cancels.empty());
 }
 
@@ -130,8 +124,8 @@ TEST_F(PrintJobTest, NinthBlockReads09AndTenthReads10) {
   std::string expected = Blanks(4);
   const char* labels[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"};
   for (int page = 0; page < 10; ++page)
-    expected += Lines(page * 58 + 1, page * 58 + 58) + Block(labels[page]);
-  expected += Lines(581, 581);
+    expected += CrLfLines(page * 58 + 1, page * 58 + 58) + Block(labels[page]);
+  expected += CrLfLines(581, 581);
   EXPECT_EQ(Bytes(), expected);
   EXPECT_EQ(Bytes().find("(11)"), std::string::npos);
 }
@@ -150,8 +144,8 @@ TEST_F(PrintJobTest, LongLinesBreakAtColumn80AndStillCountAsOneDocumentLine) {
   dir.Write("ORDERFRM.TXT", file);
   Print();
   std::string expected = Blanks(4) + std::string(80, 'x') + "\r\n\r\n" + std::string(80, 'y') +
-                         "\r\n" + std::string(20, 'y') + "\r\n" + Lines(1, 56) + Block("01") +
-                         Lines(57, 57);
+                         "\r\n" + std::string(20, 'y') + "\r\n" + CrLfLines(1, 56) + Block("01") +
+                         CrLfLines(57, 57);
   EXPECT_EQ(Bytes(), expected);
 }
 
@@ -179,7 +173,7 @@ TEST_F(PrintJobTest, QuitKeyStopsBeforeTheNextLine) {
     dir.Write("ORDERFRM.TXT", CrLfLines(10));
     t.backend.Text(tc.keys);
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    EXPECT_EQ(t.printer.bytes, Blanks(4) + Lines(1, tc.printed)) << tc.keys;
+    EXPECT_EQ(t.printer.bytes, Blanks(4) + CrLfLines(1, tc.printed)) << tc.keys;
     EXPECT_EQ(t.printer.passes, 1) << tc.keys;
     // Stopping the print drops the pass: the printer prints nothing more of it.
     EXPECT_EQ(t.printer.cancels, std::vector<size_t>{t.printer.bytes.size()});
@@ -195,18 +189,18 @@ TEST_F(PrintJobTest, OtherKeysAreReadAndDropped) {
   s.backend.Key(27);
   s.backend.Key(0, 16);  // Alt+Q
   Print();
-  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 5));
+  EXPECT_EQ(Bytes(), Blanks(4) + CrLfLines(1, 5));
   EXPECT_TRUE(s.backend.ScriptDone());
 }
 
 TEST_F(PrintJobTest, StatusLineFillsRow25WithoutScrolling) {
   dir.Write("ORDERFRM.TXT", CrLfLines(3));
-  std::vector<std::string> row25;
-  s.backend.onPump = [&](platform::Pc&, int) { row25.push_back(s.Row(25)); };
+  testing::LookLog log(s);
   Print();
   ASSERT_EQ(kStatusLine.size(), 80u);
-  ASSERT_FALSE(row25.empty());
-  EXPECT_EQ(row25.front(), kStatusLine);  // already shown when the first line is printed
+  ASSERT_FALSE(log.looks().empty());
+  // Already shown when the first line is printed.
+  EXPECT_EQ(log.looks().front().Row(25), kStatusLine);
   EXPECT_EQ(s.Row(25), kStatusLine);
   for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Attr(25, c), 0x1F) << c;
   EXPECT_EQ(s.Row(8, 10, 13), "MENU");  // rows 1 to 24 keep the menu
@@ -216,22 +210,16 @@ TEST_F(PrintJobTest, StatusLineFillsRow25WithoutScrolling) {
 // --- paper and printer faults
 
 // The screen as the job first waits for a key.
-struct PaperScreen {
-  explicit PaperScreen(Session& s) : session(s) {
-    s.backend.onPump = [this](platform::Pc&, int waitMs) {
-      if (waitMs != 0 && !taken) {
-        taken = true;
-        for (int r = 1; r <= 25; ++r) rows.push_back(session.Row(r));
-        attr = session.Attr(5, 17);
-        cancelsSeen = session.printer.cancels.size();
-      }
-    };
+struct PaperScreen : testing::LookLog {
+  using LookLog::LookLog;
+  bool taken() const { return FirstWait() != nullptr; }
+  // rows()[0] is row 1; none when the job never waited.
+  std::vector<std::string> rows() const {
+    std::vector<std::string> rows;
+    if (taken())
+      for (int r = 1; r <= 25; ++r) rows.push_back(FirstWait()->Row(r));
+    return rows;
   }
-  Session& session;
-  bool taken = false;
-  std::vector<std::string> rows;  // rows[0] is row 1
-  uint8_t attr = 0;
-  size_t cancelsSeen = 0;  // passes the printer had dropped by then
 };
 
 std::vector<std::string> RowsOf(const std::array<uint16_t, platform::kScreenCells>& cells) {
@@ -253,32 +241,34 @@ TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
   s.backend.Key('x');
   Print();
 
-  std::string firstPass =
-      Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 116) + Block("02") + Lines(117, 149);
+  std::string firstPass = Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 116) +
+                          Block("02") + CrLfLines(117, 149);
   // Restart: 33 lines were counted on the page when the paper ran out, and page 2 was the last
   // numbered one.
-  std::string secondPass = Blanks(4) + Lines(1, 25) + Block("03") + Lines(26, 83) + Block("04") +
-                           Lines(84, 141) + Block("05") + Lines(142, 199) + Block("06") +
-                           Lines(200, 200);
+  std::string secondPass = Blanks(4) + CrLfLines(1, 25) + Block("03") + CrLfLines(26, 83) +
+                           Block("04") + CrLfLines(84, 141) + Block("05") + CrLfLines(142, 199) +
+                           Block("06") + CrLfLines(200, 200);
   EXPECT_EQ(Bytes(), firstPass + secondPass);
   EXPECT_EQ(s.printer.passEnds, (std::vector<size_t>{firstPass.size(), Bytes().size()}));
   // The pass the paper cut off was dropped before the paper screen: one whole copy comes out.
   EXPECT_EQ(s.printer.cancels, std::vector<size_t>{firstPass.size()});
-  EXPECT_EQ(screen.cancelsSeen, 1u);
+  ASSERT_TRUE(screen.taken());
+  EXPECT_EQ(screen.FirstWait()->printerCancels, 1u);
   EXPECT_EQ(Tones(), (std::vector<platform::ToneRecord>{{4000, 0.5}, {2000, 1.0}}));
   // Both tones sound with the message on the screen.
   ASSERT_EQ(s.backend.screensAtTones.size(), 2u);
   for (const auto& cells : s.backend.screensAtTones)
     EXPECT_EQ(RowsOf(cells)[4].substr(16, 45), "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT ");
 
-  ASSERT_TRUE(screen.taken);
-  EXPECT_EQ(screen.rows[4], std::string(16, ' ') + "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT " +
-                                std::string(19, ' '));
-  EXPECT_EQ(screen.rows[5], std::string(16, ' ') + "OFF! -- ADJUST THE PROBLEM THEN HIT A KEY    " +
-                                std::string(19, ' '));
-  EXPECT_EQ(screen.rows[7], std::string(80, ' '));  // the menu is gone
-  EXPECT_EQ(screen.rows[24], kStatusLine);
-  EXPECT_EQ(screen.attr, 0x1F);
+  EXPECT_EQ(screen.rows()[4], std::string(16, ' ') +
+                                  "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT " +
+                                  std::string(19, ' '));
+  EXPECT_EQ(screen.rows()[5], std::string(16, ' ') +
+                                  "OFF! -- ADJUST THE PROBLEM THEN HIT A KEY    " +
+                                  std::string(19, ' '));
+  EXPECT_EQ(screen.rows()[7], std::string(80, ' '));  // the menu is gone
+  EXPECT_EQ(screen.rows()[24], kStatusLine);
+  EXPECT_EQ(screen.FirstWait()->Attr(5, 17), 0x1F);
   // The message stays while the document is printed again.
   EXPECT_EQ(s.Row(5, 17, 61), "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT ");
   EXPECT_EQ(s.Row(25), kStatusLine);
@@ -299,7 +289,7 @@ TEST_F(PrintJobTest, FaultIsHandledLikePaperAndEveryRepeatRestarts) {
       t.backend.Key(' ');
     }
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    std::string printed = Blanks(4) + Lines(1, 2) + Blanks(4) + Lines(1, 3);
+    std::string printed = Blanks(4) + CrLfLines(1, 2) + Blanks(4) + CrLfLines(1, 3);
     EXPECT_EQ(t.printer.bytes, printed);
     EXPECT_EQ(t.printer.passes, 3);
     EXPECT_EQ(t.backend.tones.size(), 4u);
@@ -317,7 +307,7 @@ TEST_F(PrintJobTest, PaperScreenDiscardsKeysTypedBeforeIt) {
   s.backend.WaitIdle();
   s.backend.Key('k');
   Print();
-  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 3));
+  EXPECT_EQ(Bytes(), Blanks(4) + CrLfLines(1, 3));
 }
 
 // The screen of a job that printed nothing: rows 10 to 14 from column 12.
@@ -383,15 +373,15 @@ TEST_F(PrintJobTest, PrinterErrorsSayWhyNothingWasPrinted) {
     t.backend.Key(key::kF1);  // any key, F1 too
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
 
-    ASSERT_TRUE(screen.taken);
-    ExpectNotPrintedScreen(screen.rows, tc.screen);
+    ASSERT_TRUE(screen.taken());
+    ExpectNotPrintedScreen(screen.rows(), tc.screen);
     EXPECT_EQ(t.Attr(10, 12), 0x1F);
     // One tone, once the message is on the screen.
     EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
     ASSERT_EQ(t.backend.screensAtTones.size(), 1u);
     ExpectNotPrintedScreen(RowsOf(t.backend.screensAtTones[0]), tc.screen);
     // The broken pass was dropped, and the job ended after the key.
-    std::string sent = Blanks(std::min(tc.line - 1, 4)) + Lines(1, std::max(tc.line - 5, 0));
+    std::string sent = Blanks(std::min(tc.line - 1, 4)) + CrLfLines(1, std::max(tc.line - 5, 0));
     EXPECT_EQ(t.printer.bytes, sent);
     EXPECT_EQ(t.printer.cancels, std::vector<size_t>{sent.size()});
     EXPECT_EQ(t.printer.passes, 1);
@@ -408,8 +398,8 @@ TEST_F(PrintJobTest, KeysTypedBeforeTheMessageDoNotEndIt) {
   s.backend.WaitIdle();
   s.backend.Key(' ');
   Print();
-  ASSERT_TRUE(screen.taken);
-  EXPECT_EQ(screen.rows[9].substr(11, 31), "Sorry, no printer is available.");
+  ASSERT_TRUE(screen.taken());
+  EXPECT_EQ(screen.rows()[9].substr(11, 31), "Sorry, no printer is available.");
   EXPECT_TRUE(s.backend.ScriptDone());
   EXPECT_EQ(Bytes(), "");
 }
@@ -422,11 +412,11 @@ TEST_F(PrintJobTest, APassThatCannotBeHandedOnIsReported) {
   s.backend.WaitIdle();
   s.backend.Key(' ');
   Print();
-  ASSERT_TRUE(screen.taken);
-  ExpectNotPrintedScreen(screen.rows,
+  ASSERT_TRUE(screen.taken());
+  ExpectNotPrintedScreen(screen.rows(),
                          {"Sorry, the printer is not ready.", "The print spooler does not answer.",
                           "Nothing was printed."});
-  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 3));
+  EXPECT_EQ(Bytes(), Blanks(4) + CrLfLines(1, 3));
   EXPECT_EQ(s.printer.passes, 1);
   EXPECT_TRUE(s.printer.cancels.empty());  // the printer gave it up itself
 }
@@ -449,10 +439,7 @@ TEST_F(PrintJobTest, WhileThePrinterKeepsTheJobWaitingTheScreenStaysAliveAndQSto
     t.backend.Key(key::kUp);
     t.backend.Key(key::kDown);
     t.backend.Key(key::kLeft);
-    int pumpsBefore = 0;
-    t.backend.onPump = [&](platform::Pc&, int) {
-      if (t.printer.LinesSent() < 6) pumpsBefore = t.backend.pumps;
-    };
+    testing::LookLog log(t);
     t.backend.Text(tc.keys);
     if (!tc.quiet) {
       t.backend.WaitIdle();
@@ -463,8 +450,11 @@ TEST_F(PrintJobTest, WhileThePrinterKeepsTheJobWaitingTheScreenStaysAliveAndQSto
     // once.
     int looks = t.printer.waitLooks;
     EXPECT_EQ(looks, tc.quiet ? static_cast<int>(tc.keys.size()) : 100);
-    EXPECT_GE(t.backend.pumps - pumpsBefore, looks);
-    EXPECT_EQ(t.printer.bytes, Blanks(4) + Lines(1, 2));
+    // The looks after the last one made before the stalled line.
+    auto lastBefore = std::find_if(log.looks().rbegin(), log.looks().rend(),
+                                   [](const auto& look) { return look.printerLines < 6; });
+    EXPECT_GE(lastBefore - log.looks().rbegin(), looks);
+    EXPECT_EQ(t.printer.bytes, Blanks(4) + CrLfLines(1, 2));
     EXPECT_EQ(t.printer.cancels.size(), 1u);
     EXPECT_TRUE(t.backend.ScriptDone());
     if (tc.quiet) {
@@ -505,17 +495,17 @@ TEST_F(PrintJobTest, MissingFileScreenNamesTheFile) {
     t.backend.WaitIdle();
     t.backend.Key(key::kUp);  // any key, an extended one too
     PrintDocument(t.program, Str(tc.name));
-    ASSERT_TRUE(screen.taken);
-    const std::string& row10 = screen.rows[9];
+    ASSERT_TRUE(screen.taken());
+    const std::string row10 = screen.rows()[9];
     EXPECT_EQ(row10, std::string(11, ' ') + tc.first + std::string(69 - tc.first.size(), ' '));
-    EXPECT_EQ(screen.rows[10].substr(11, 51),
+    EXPECT_EQ(screen.rows()[10].substr(11, 51),
               "must be available in this directory.  Please copy  ");
-    EXPECT_EQ(screen.rows[11].substr(11, 51),
+    EXPECT_EQ(screen.rows()[11].substr(11, 51),
               "this file to this directory and reattempt.         ");
-    EXPECT_EQ(screen.rows[12], std::string(80, ' '));
-    EXPECT_EQ(screen.rows[13].substr(11, 51),
+    EXPECT_EQ(screen.rows()[12], std::string(80, ' '));
+    EXPECT_EQ(screen.rows()[13].substr(11, 51),
               "             PRESS ANY KEY TO CONTINUE             ");
-    EXPECT_EQ(screen.rows[24], kStatusLine);
+    EXPECT_EQ(screen.rows()[24], kStatusLine);
     EXPECT_EQ(t.Attr(14, 12), 0x1F);
     EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
     EXPECT_EQ(t.printer.bytes, "");
@@ -535,7 +525,7 @@ TEST_F(PrintJobTest, KeyTypedBeforeTheMissingFileScreenEndsItsWait) {
 TEST_F(PrintJobTest, FileNameMatchesWithoutRegardToCase) {
   dir.Write("orderfrm.txt", CrLfLines(2));
   Print();
-  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 2));
+  EXPECT_EQ(Bytes(), Blanks(4) + CrLfLines(1, 2));
 }
 
 TEST_F(PrintJobTest, AFileTooLargeForTheStringSpaceIsReportedAndClosed) {
@@ -558,9 +548,9 @@ TEST_F(PrintJobTest, AFileTooLargeForTheStringSpaceIsReportedAndClosed) {
     t.backend.WaitIdle();
     t.backend.Key('k');
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    ASSERT_TRUE(screen.taken);
-    ExpectNotPrintedScreen(screen.rows, {"Sorry, the file ORDERFRM.TXT is too large to print.", "",
-                                         "Nothing was printed."});
+    ASSERT_TRUE(screen.taken());
+    ExpectNotPrintedScreen(screen.rows(), {"Sorry, the file ORDERFRM.TXT is too large to print.",
+                                           "", "Nothing was printed."});
     EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
     EXPECT_EQ(t.printer.bytes, "");
     EXPECT_EQ(t.printer.passes, 0);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "platform/headless.h"
+#include "support/looks.h"
 #include "support/session.h"
 
 namespace manual::app {
@@ -32,25 +34,13 @@ class PrintMenuTest : public ::testing::Test {
     console::SetColor(c, 15, 0);
     console::Locate(c, 3, 1);
     console::PrintText(c, "FRAME");
-    // The screen as the menu waits for its first key.
-    s.backend.onPump = [this](platform::Pc&, int) {
-      if (!shown) {
-        shown = true;
-        for (int r = 1; r <= 25; ++r) rows.push_back(s.Row(r));
-        for (int r = 1; r <= 25; ++r)
-          for (int col = 1; col <= 80; ++col) attrs.push_back(s.Attr(r, col));
-      }
-    };
   }
 
-  uint8_t ShownAttr(int row, int column) const { return attrs[(row - 1) * 80 + column - 1]; }
   const std::string& Bytes() const { return s.printer.bytes; }
 
   TempDir dir;
   Session s;
-  bool shown = false;
-  std::vector<std::string> rows;  // rows[0] is row 1
-  std::vector<uint8_t> attrs;
+  testing::LookLog log{s};
 };
 
 std::string At(int column, const std::string& text) {
@@ -62,18 +52,20 @@ std::string At(int column, const std::string& text) {
 TEST_F(PrintMenuTest, MenuLayoutKeepsTheViewersRow25) {
   s.backend.Key(27);
   PrintMenu(s.program);
-  ASSERT_TRUE(shown);
+  // The screen as the menu waits for its first key.
+  ASSERT_FALSE(log.looks().empty());
+  const testing::LookLog::Look& shown = log.looks().front();
   for (int r = 1; r <= 24; ++r) {
     std::string expected(80, ' ');
     if (r == 8) expected = At(10, "1. Print complete manual.");
     if (r == 9) expected = At(10, "2. Print Registration / Order form.");
     if (r == 10) expected = At(10, "3. Return to document.");
     if (r == 12) expected = At(10, "(Set your up your printer and paper then make a selection)");
-    EXPECT_EQ(rows[r - 1], expected) << "row " << r;
-    for (int col = 1; col <= 80; ++col) ASSERT_EQ(ShownAttr(r, col), 0x1F) << r << "," << col;
+    EXPECT_EQ(shown.Row(r), expected) << "row " << r;
+    for (int col = 1; col <= 80; ++col) ASSERT_EQ(shown.Attr(r, col), 0x1F) << r << "," << col;
   }
-  EXPECT_EQ(rows[24], std::string(80, 'H'));
-  EXPECT_EQ(ShownAttr(25, 1), 0x30);
+  EXPECT_EQ(shown.Row(25), std::string(80, 'H'));
+  EXPECT_EQ(shown.Attr(25, 1), 0x30);
   EXPECT_EQ(s.program.con.foreground, 15);
   EXPECT_EQ(s.program.con.background, 1);
 }
@@ -169,12 +161,7 @@ TEST(PrintFromViewerTest, PThenTwoPrintsTheOrderFormAndTheViewerComesBack) {
   dir.Write("MANUAL.TXT", "First line of the manual\r\nSecond line\r\n");
   dir.Write("ORDERFRM.TXT", testing::CrLfLines(60, "Order "));
   Session s;
-  // The screen at the first wait for a key after the job.
-  std::vector<std::string> after;
-  s.backend.onPump = [&](platform::Pc&, int waitMs) {
-    if (waitMs != 0 && after.empty() && !s.printer.bytes.empty())
-      for (int r = 1; r <= 25; ++r) after.push_back(s.Row(r));
-  };
+  testing::LookLog log(s);
   s.backend.Key('p');
   s.backend.Key('2');
   s.backend.WaitIdle();
@@ -190,10 +177,14 @@ TEST(PrintFromViewerTest, PThenTwoPrintsTheOrderFormAndTheViewerComesBack) {
   }
   EXPECT_EQ(s.printer.bytes, expected);
   EXPECT_EQ(s.printer.passes, 1);
-  ASSERT_EQ(after.size(), 25u);
-  EXPECT_EQ(after[1].substr(1, 24), "First line of the manual");
-  EXPECT_EQ(after[24].substr(0, 30), "       Use Arrow keys, PgUp, P");
-  EXPECT_EQ(after[7].find("1. Print complete manual."), std::string::npos);
+  // The screen at the first wait for a key after the job.
+  const auto& looks = log.looks();
+  auto after = std::find_if(looks.begin(), looks.end(),
+                            [](const auto& l) { return l.Waited() && l.printerBytes > 0; });
+  ASSERT_NE(after, looks.end());
+  EXPECT_EQ(after->Row(2, 2, 25), "First line of the manual");
+  EXPECT_EQ(after->Row(25, 1, 30), "       Use Arrow keys, PgUp, P");
+  EXPECT_EQ(after->Row(8).find("1. Print complete manual."), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/headless.h"
+#include "support/looks.h"
 #include "support/machine.h"
 
 namespace manual::console {
@@ -238,8 +239,7 @@ TEST_F(PrinterTest, SoundsFollowInCallOrder) {
 TEST_F(PrinterTest, PrintingBetweenTwoPollsKeepsTheSecondFromWaiting) {
   // The print job polls the keyboard before every line; an idle wait there would hold up each
   // line.
-  std::vector<int> waits;
-  backend.onPump = [&](platform::Pc&, int waitMs) { waits.push_back(waitMs); };
+  testing::LookLog log(*this);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(PollKey(con).empty());
     PrinterLine(con, "line");
@@ -248,8 +248,8 @@ TEST_F(PrinterTest, PrintingBetweenTwoPollsKeepsTheSecondFromWaiting) {
   // Nothing happened since the last poll: this one waits for input, which a script without keys
   // never gives.
   EXPECT_THROW(PollKey(con), platform::ScriptExhausted);
-  ASSERT_EQ(waits.size(), 5u);
-  EXPECT_EQ(waits, (std::vector<int>{0, 0, 0, 0, platform::Pc::kIdleWait}));
+  ASSERT_EQ(log.Waits().size(), 5u);
+  EXPECT_EQ(log.Waits(), (std::vector<int>{0, 0, 0, 0, platform::Pc::kIdleWait}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "platform/headless.h"
 #include "support/files.h"
+#include "support/looks.h"
 #include "support/machine.h"
 
 namespace manual::console {
@@ -174,8 +175,7 @@ TEST_F(ScreenTest, ReadKeyConsumesWholeExtendedKey) {
 TEST_F(ScreenTest, IdlePollingWaitsInsteadOfSpinning) {
   // A program that only polls has the backend wait for input from the second empty poll on;
   // work between polls (a file read) keeps the next poll from waiting.
-  std::vector<int> waits;
-  backend.onPump = [&](platform::Pc&, int wait) { waits.push_back(wait); };
+  testing::LookLog log(*this);
   backend.WaitIdle();
   backend.Key('k', 37);
   EXPECT_EQ(PollKey(con), "");
@@ -183,7 +183,7 @@ TEST_F(ScreenTest, IdlePollingWaitsInsteadOfSpinning) {
   EXPECT_EQ(PollKey(con), "");
   pc.NoteActivity();
   EXPECT_EQ(PollKey(con), "");
-  EXPECT_EQ(waits, (std::vector<int>{0, platform::Pc::kIdleWait, 0, 0}));
+  EXPECT_EQ(log.Waits(), (std::vector<int>{0, platform::Pc::kIdleWait, 0, 0}));
   // Waiting with nothing left to come is the end of a scripted run.
   EXPECT_THROW(PollKey(con), platform::ScriptExhausted);
 }

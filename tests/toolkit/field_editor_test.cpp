@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -538,12 +539,18 @@ TEST_F(EditFieldTest, EditingOnACgaKeepsToTheRetraceRule) {
   text = "abc";
   Type("x");
   Enter();
+  FillPattern();
+  testing::AccessTrace trace(pc);
   Edit();
   EXPECT_EQ(tk.screen.displayClass, 3);
   EXPECT_EQ(text, "xbc");
-  // Every cell access waits for a retrace: three status readings and one masked interval each.
-  EXPECT_GT(pc.interruptMasks, 0u);
-  EXPECT_EQ(pc.statusPortReads, 3 * pc.interruptMasks);
+  // Every cell the edit wrote (the text shown, the x typed, the colours after) was written right
+  // after a reading that showed a retrace, and with interrupts masked.
+  const std::string& events = trace.Events();
+  EXPECT_GE(std::count(events.begin(), events.end(), 'W'), 3) << events;
+  EXPECT_TRUE(testing::EveryWriteFollowsARetrace(events));
+  EXPECT_GE(pc.interruptMasks,
+            static_cast<uint64_t>(std::count(events.begin(), events.end(), 'W')));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <tuple>
+#include <vector>
 
+#include "support/looks.h"
 #include "viewer_fixture.h"
 
 namespace manual::viewer {
@@ -7,14 +12,8 @@ namespace {
 
 using Cells = std::array<uint16_t, platform::kScreenCells>;
 
-std::string Numbered(int count, const std::string& prefix = "Line ") {
-  std::string s;
-  for (int i = 1; i <= count; ++i) s += prefix + std::to_string(i) + "\r\n";
-  return s;
-}
-
 // A document of `count` plain lines with `text` put on the given lines.
-std::string With(int count, std::initializer_list<std::pair<int, std::string>> special) {
+std::string With(int count, const std::vector<std::pair<int, std::string>>& special) {
   std::string s;
   for (int i = 1; i <= count; ++i) {
     std::string line = "Line " + std::to_string(i);
@@ -59,14 +58,93 @@ class SearchTest : public ViewerTest {
   }
 };
 
-TEST_F(SearchTest, FindsWithoutRegardToCaseOfAToZ) {
-  Doc(With(30, {{5, "the Calibration step"}}));
-  Search("cALIBRATION");
-  EXPECT_EQ(HighlightAfter(), Span(6, 6, 11));
-  EXPECT_EQ(v.search.searchText, "CALIBRATION");
-  EXPECT_EQ(WindowRow(5), Padded("the Calibration step"));  // characters keep their case
-  EXPECT_EQ(WindowRow(1), Padded("Line 1"));                // the window did not move
+// Searches that end in one hit, one fresh view each: the document (plain numbered lines with some
+// lines replaced), the keys before the search, the text typed into the dialog, the keys after
+// it; then the highlight, window rows and search text that must follow.
+struct HitCase {
+  const char* name;
+  int lines;
+  std::vector<std::pair<int, std::string>> special;
+  std::vector<platform::KeyEvent> before;
+  std::string text;
+  std::vector<platform::KeyEvent> after;
+  std::tuple<int, int, int> highlight;             // screen row, first column, cells
+  std::vector<std::pair<int, std::string>> shows;  // window rows (1-22) and their text
+  std::string searchText;                          // as kept; empty: not looked at
+};
+
+void PrintTo(const HitCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class SearchHitTest : public SearchTest, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(SearchHitTest, HighlightsTheHit) {
+  const HitCase& c = GetParam();
+  Doc(With(c.lines, c.special));
+  for (platform::KeyEvent k : c.before) backend.Key(k);
+  Search(c.text);
+  for (platform::KeyEvent k : c.after) backend.Key(k);
+  auto [row, first, n] = c.highlight;
+  EXPECT_EQ(HighlightAfter(), Span(row, first, n));
+  if (!c.searchText.empty()) {
+    EXPECT_EQ(v.search.searchText, c.searchText);
+  }
+  for (const auto& [k, text] : c.shows) EXPECT_EQ(WindowRow(k), Padded(text)) << "row " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SearchHitTest,
+    ::testing::Values(HitCase{"FindsWithoutRegardToCaseOfAToZ",
+                              30,
+                              {{5, "the Calibration step"}},
+                              {},
+                              "cALIBRATION",
+                              {},
+                              {6, 6, 11},
+                              // characters keep their case; the window did not move
+                              {{5, "the Calibration step"}, {1, "Line 1"}},
+                              "CALIBRATION"},
+                      HitCase{"LeadingSpacesCountTrailingDoNot",
+                              30,
+                              {{4, "xx  ab"}, {6, "ab"}},
+                              {},
+                              "  ab   ",
+                              {},
+                              {5, 4, 4},
+                              {},
+                              "  AB"},
+                      // The window moved after the first hit, so F3 and Enter again start a new
+                      // search from the window's top line (2): it finds line 3 again, on the
+                      // window's second row, instead of going on to line 40.
+                      HitCase{"AWindowMoveStartsANewSearch",
+                              60,
+                              {{3, "ab"}, {40, "ab"}},
+                              {},
+                              "ab",
+                              {key::kDown, key::kF3, key::kEnter},
+                              {3, 2, 2},
+                              {{1, "Line 2"}, {2, "ab"}},
+                              ""},
+                      HitCase{"WrapsAroundToLinesAboveTheWindow",
+                              60,
+                              {{3, "needle"}},
+                              {key::kPageDown},
+                              "needle",
+                              {},
+                              {3, 2, 6},
+                              {{1, "Line 2"}},
+                              ""},
+                      HitCase{"HitInShortDocumentStaysOnItsRow",
+                              20,
+                              {{5, "five"}},
+                              {},
+                              "five",
+                              {},
+                              {6, 2, 4},
+                              {},
+                              ""}),
+    [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SearchTest, HighLettersMatchOnlyThemselves) {
   Doc(With(30, {{3, "caf\x82 CAF\x90"}}));  // e-acute and E-acute of code page 437
@@ -83,13 +161,6 @@ TEST_F(SearchTest, HighlightLastsUntilTheNextHandledKey) {
   EXPECT_EQ(HighlightAfter(), Span(6, 2, 3));
   backend.Key(key::kF1);
   EXPECT_TRUE(HighlightAfter(kModeResume).empty());
-}
-
-TEST_F(SearchTest, LeadingSpacesCountTrailingDoNot) {
-  Doc(With(30, {{4, "xx  ab"}, {6, "ab"}}));
-  Search("  ab   ");
-  EXPECT_EQ(HighlightAfter(), Span(5, 4, 4));
-  EXPECT_EQ(v.search.searchText, "  AB");
 }
 
 TEST_F(SearchTest, RepeatVisitsEveryHitInOrderThenWraps) {
@@ -117,26 +188,6 @@ TEST_F(SearchTest, SmallLettersAfterAHitStartANewSearchFromTheTop) {
   EXPECT_EQ(HighlightAfter(kModeResume), Span(4, 2, 2));
 }
 
-TEST_F(SearchTest, AWindowMoveStartsANewSearch) {
-  Doc(With(60, {{3, "ab"}, {40, "ab"}}));
-  Search("ab");
-  backend.Key(key::kDown);
-  SearchAgain();
-  // nextLine moved, so this is a new search from the window's top line (2): it finds line 3
-  // again, on the window's second row, instead of going on to line 40.
-  EXPECT_EQ(HighlightAfter(), Span(3, 2, 2));
-  EXPECT_EQ(WindowRow(1), Padded("Line 2"));
-  EXPECT_EQ(WindowRow(2), Padded("ab"));
-}
-
-TEST_F(SearchTest, WrapsAroundToLinesAboveTheWindow) {
-  Doc(With(60, {{3, "needle"}}));
-  backend.Key(key::kPageDown);
-  Search("needle");
-  EXPECT_EQ(HighlightAfter(), Span(3, 2, 6));
-  EXPECT_EQ(WindowRow(1), Padded("Line 2"));
-}
-
 TEST_F(SearchTest, HitFarBelowComesToTheSecondRowHitOnLastLineToTheLastRow) {
   Doc(With(300, {{222, "far away"}, {300, "the end"}}));
   Search("far");
@@ -145,12 +196,6 @@ TEST_F(SearchTest, HitFarBelowComesToTheSecondRowHitOnLastLineToTheLastRow) {
   Search("the end");
   EXPECT_EQ(HighlightAfter(kModeResume), Span(23, 2, 7));
   EXPECT_EQ(WindowRow(22), Padded("the end"));
-}
-
-TEST_F(SearchTest, HitInShortDocumentStaysOnItsRow) {
-  Doc(With(20, {{5, "five"}}));
-  Search("five");
-  EXPECT_EQ(HighlightAfter(), Span(6, 2, 4));
 }
 
 TEST_F(SearchTest, SidewaysShiftBringsTheHitIntoView) {
@@ -168,23 +213,16 @@ TEST_F(SearchTest, SidewaysShiftBringsTheHitIntoView) {
 }
 
 TEST_F(SearchTest, NotFoundShowsTheBoxAndPutsTheScreenBack) {
-  Doc(Numbered(40));
-  std::vector<Cells> waits;  // the screen at every blocking key read
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (wait < 0) waits.push_back(p.cells);
-  };
-  Cells before{};
-  bool taken = false;
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (!taken) before = p.cells, taken = true;
-    if (wait < 0) waits.push_back(p.cells);
-  };
+  Doc(testing::CrLfLines(40));
+  testing::LookLog log(*this);
   Search("nowhere");
   backend.Key('k', 37);  // the key that takes the box away
   backend.Key(key::kEscape);
   View(kModeKeep);
-  ASSERT_FALSE(waits.empty());
-  Cells box = waits.back();
+  // The box as the last blocking key read saw it; the screen as the view first showed it.
+  ASSERT_FALSE(log.Blocking().empty());
+  const Cells& box = log.Blocking().back()->cells;
+  const Cells& before = log.looks().front().cells;
   auto at = [&](int r, int c) { return box[(r - 1) * 80 + c - 1]; };
   std::string message;
   for (int c = 32; c <= 47; ++c) message.push_back(static_cast<char>(at(5, c) & 0xFF));
@@ -203,18 +241,22 @@ TEST_F(SearchTest, NotFoundShowsTheBoxAndPutsTheScreenBack) {
 }
 
 TEST_F(SearchTest, DialogLayoutAndEscapeLeaveEverythingAsItWas) {
-  Doc(Numbered(40));
-  Cells before{}, dialog{};
-  int blocking = 0;
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (blocking == 0 && wait >= 0) before = p.cells;
-    if (wait < 0 && blocking++ == 0) dialog = p.cells;
-  };
+  Doc(testing::CrLfLines(40));
+  testing::LookLog log(*this);
   backend.Key(key::kF3);
   backend.Text("abc");
   backend.Key(key::kEscape);
   backend.Key(key::kEscape);
   View(kModeKeep);
+  // The dialog at its first key read; the screen at the key loop's last poll before it.
+  const auto& looks = log.looks();
+  auto first = std::find_if(looks.begin(), looks.end(), [](const auto& l) { return l.waitMs < 0; });
+  ASSERT_NE(first, looks.end());
+  auto poll = std::find_if(std::make_reverse_iterator(first), looks.rend(),
+                           [](const auto& l) { return l.waitMs >= 0; });
+  ASSERT_NE(poll, looks.rend());
+  const Cells& dialog = first->cells;
+  const Cells& before = poll->cells;
   auto at = [&](int r, int c) { return dialog[(r - 1) * 80 + c - 1]; };
   std::string prompt;
   for (int c = 11; c <= 30; ++c) prompt.push_back(static_cast<char>(at(6, c) & 0xFF));
@@ -233,36 +275,31 @@ TEST_F(SearchTest, DialogLayoutAndEscapeLeaveEverythingAsItWas) {
 }
 
 TEST_F(SearchTest, CursorIsVisibleInTheFieldAndHiddenAgainAfter) {
-  Doc(Numbered(40));
-  bool visibleWhileEditing = false;
-  int row = 0, column = 0;
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (wait < 0 && !visibleWhileEditing) {
-      visibleWhileEditing = p.CursorVisible();
-      row = p.cursorRow + 1;
-      column = p.cursorColumn + 1;
-    }
-  };
+  Doc(testing::CrLfLines(40));
+  testing::LookLog log(*this);
   Search("zzz");
   backend.Key(key::kEnter);  // the not-found box
   backend.Key(key::kEscape);
   View(kModeKeep);
-  EXPECT_TRUE(visibleWhileEditing);
-  EXPECT_EQ(row, 6);
-  EXPECT_EQ(column, 32);
+  // The first key read with the cursor showing is the field's.
+  std::vector<const testing::LookLog::Look*> blocking = log.Blocking();
+  auto editing = std::find_if(blocking.begin(), blocking.end(),
+                              [](const auto* l) { return l->cursorVisible; });
+  ASSERT_NE(editing, blocking.end());
+  EXPECT_EQ((*editing)->cursorRow, 6);
+  EXPECT_EQ((*editing)->cursorColumn, 32);
   EXPECT_FALSE(pc.CursorVisible());
 }
 
 TEST_F(SearchTest, TheDialogOffersTheLastTextInCapitals) {
   Doc(With(30, {{7, "tango"}}));
   Search("tan");
-  Cells offered{};
-  int blocking = 0;
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (wait < 0 && ++blocking == 5) offered = p.cells;  // 4 reads in the first dialog
-  };
+  testing::LookLog log(*this);
   SearchAgain();
   HighlightAfter();
+  // The second dialog's first key read: the first dialog read 4 keys.
+  ASSERT_GE(log.Blocking().size(), 5u);
+  const Cells& offered = log.Blocking()[4]->cells;
   std::string field;
   for (int c = 32; c <= 36; ++c) field.push_back(static_cast<char>(offered[5 * 80 + c - 1] & 0xFF));
   EXPECT_EQ(field, "TAN  ");

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "support/looks.h"
 #include "toolkit/file_access.h"
 #include "viewer_fixture.h"
 
@@ -10,24 +11,14 @@ namespace {
 
 using Cells = std::array<uint16_t, platform::kScreenCells>;
 
-std::string Lines(int from, int to, const std::string& prefix = "Line ") {
-  std::string s;
-  for (int i = from; i <= to; ++i) s += prefix + std::to_string(i) + "\r\n";
-  return s;
-}
-
 TEST_F(ViewerTest, FirstScreenCellForCell) {
-  Doc(Lines(1, 30));
+  Doc(testing::CrLfLines(30));
   pc.cells.fill(0x0758);  // what the screen held before: grey X on black
   // The screen as the user first sees it, before any key is handled.
-  Cells first{};
-  bool taken = false;
-  backend.onPump = [&](platform::Pc& p, int) {
-    if (!taken) first = p.cells, taken = true;
-  };
+  testing::LookLog log(*this);
   ViewKeys({});
-  ASSERT_TRUE(taken);
-  pc.cells = first;
+  ASSERT_FALSE(log.looks().empty());
+  pc.cells = log.looks().front().cells;
   const std::string help =
       "       Use Arrow keys, PgUp, PgDn, Home, keys. Escape to end, P to print       ";
   ASSERT_EQ(help.size(), 79u);
@@ -61,7 +52,7 @@ TEST_F(ViewerTest, FirstScreenCellForCell) {
 }
 
 TEST_F(ViewerTest, EscapeInFullModeRestoresTheScreenUnderTheFrame) {
-  Doc(Lines(1, 40));
+  Doc(testing::CrLfLines(40));
   for (int i = 0; i < platform::kScreenCells; ++i) pc.cells[i] = static_cast<uint16_t>(i * 7919);
   Cells before = pc.cells;
   ViewKeys({key::kPageDown, key::kRight}, kModeFull);
@@ -75,7 +66,7 @@ TEST_F(ViewerTest, EscapeInFullModeRestoresTheScreenUnderTheFrame) {
 }
 
 TEST_F(ViewerTest, WindowMovesByKey) {
-  Doc(Lines(1, 100));
+  Doc(testing::CrLfLines(100));
   struct Case {
     std::vector<platform::KeyEvent> keys;
     int top;
@@ -130,7 +121,7 @@ TEST_F(ViewerTest, SidewaysScroll) {
 }
 
 TEST_F(ViewerTest, OneCharacterKeysDoNothingExtendedKeysRedraw) {
-  Doc(Lines(1, 30));
+  Doc(testing::CrLfLines(30));
   for (const auto& [k, redraws] : std::vector<std::pair<platform::KeyEvent, bool>>{
            {{'x', 45}, false},
            {{'5', 6}, false},
@@ -157,13 +148,13 @@ TEST_F(ViewerTest, OneCharacterKeysDoNothingExtendedKeysRedraw) {
 }
 
 TEST_F(ViewerTest, ShortDocumentsAndTheTwentyTwoLineDocument) {
-  Doc(Lines(1, 10));
+  Doc(testing::CrLfLines(10));
   ViewKeys({key::kDown, key::kPageDown, key::kUp});
   for (int k = 1; k <= 10; ++k) EXPECT_EQ(WindowRow(k), Padded("Line " + std::to_string(k)));
   for (int k = 11; k <= 22; ++k) EXPECT_EQ(WindowRow(k), Padded("")) << k;
   EXPECT_EQ(v.window.nextLine, 12);
 
-  Doc(Lines(1, 22));
+  Doc(testing::CrLfLines(22));
   ViewKeys({key::kDown, key::kPageDown}, kModeKeep);
   EXPECT_EQ(WindowRow(1), Padded("Line 1"));
   EXPECT_EQ(WindowRow(22), Padded("Line 22"));
@@ -171,7 +162,7 @@ TEST_F(ViewerTest, ShortDocumentsAndTheTwentyTwoLineDocument) {
 }
 
 TEST_F(ViewerTest, EndOfALongDocumentShowsLine779Last) {
-  Doc(Lines(1, 1000));
+  Doc(testing::CrLfLines(1000));
   ViewKeys({key::kEnd, key::kDown});
   EXPECT_EQ(WindowRow(1), Padded("Line 758"));
   EXPECT_EQ(WindowRow(22), Padded("Line 779"));
@@ -180,7 +171,7 @@ TEST_F(ViewerTest, EndOfALongDocumentShowsLine779Last) {
 }
 
 TEST_F(ViewerTest, VerticalMarkerFollowsTheWindowOnceTheScanIsComplete) {
-  Doc(Lines(1, 200));
+  Doc(testing::CrLfLines(200));
   ViewKeys({key::kEnd});
   // Window on lines 179-200, index complete at 201 lines: 20 * 179 / 201 = 17, row 20.
   EXPECT_EQ(VerticalMarker(), 20);
@@ -190,7 +181,7 @@ TEST_F(ViewerTest, VerticalMarkerFollowsTheWindowOnceTheScanIsComplete) {
 }
 
 TEST_F(ViewerTest, VerticalMarkerWaitsForTheScan) {
-  Doc(Lines(1, 200));
+  Doc(testing::CrLfLines(200));
   // The first key comes before the scan reached the end: the marker stays at the top.
   ViewKeys({key::kPageDown, key::kPageDown});
   EXPECT_EQ(v.window.scanComplete, 0);
@@ -214,7 +205,7 @@ TEST_F(ViewerTest, HorizontalMarkerPositions) {
 }
 
 TEST_F(ViewerTest, PrintKeyRunsTheMenuThenStartsAgainFromTheTop) {
-  Doc(Lines(1, 60));
+  Doc(testing::CrLfLines(60));
   int menus = 0;
   v.printMenu = [&] {
     ++menus;
@@ -230,25 +221,21 @@ TEST_F(ViewerTest, PrintKeyRunsTheMenuThenStartsAgainFromTheTop) {
 }
 
 TEST_F(ViewerTest, RestartAfterPrintingShowsLineOneAtColumnOne) {
-  Doc(Lines(1, 60, "Row number "));
-  bool printed = false;
-  v.printMenu = [&] { printed = true; };
-  Cells restarted{};
-  bool taken = false;
-  backend.onPump = [&](platform::Pc& p, int) {
-    if (printed && !taken) restarted = p.cells, taken = true;
-  };
+  Doc(testing::CrLfLines(60, "Row number "));
+  testing::LookLog log(*this);
+  size_t looksBeforeMenu = SIZE_MAX;  // the first look after the menu is the restarted view's
+  v.printMenu = [&] { looksBeforeMenu = log.looks().size(); };
   ViewKeys({key::kPageDown, key::kRight, key::kRight, {'p', 25}}, kModeKeep);
-  ASSERT_TRUE(taken);
+  ASSERT_LT(looksBeforeMenu, log.looks().size());
   EXPECT_EQ(v.view.firstColumn, 1);
   EXPECT_EQ(mode, 0);  // the restarted view is a full view
-  pc.cells = restarted;
+  pc.cells = log.looks()[looksBeforeMenu].cells;
   EXPECT_EQ(WindowRow(1), Padded("Row number 1"));
   EXPECT_EQ(WindowRow(22), Padded("Row number 22"));
 }
 
 TEST_F(ViewerTest, KeepThenResumeShowsTheSameWindow) {
-  Doc(Lines(1, 60));
+  Doc(testing::CrLfLines(60));
   ViewKeys({key::kPageDown, key::kRight}, kModeKeep);
   EXPECT_EQ(mode, 3);
   Cells kept = pc.cells;
@@ -272,7 +259,7 @@ TEST_F(ViewerTest, MissingDocumentReturnsAtOnceLeavingTheEmptyFrame) {
 }
 
 TEST_F(ViewerTest, LowStringSpaceEndsTheViewAtOnce) {
-  Doc(Lines(1, 60, std::string(95, '=') + " "));
+  Doc(testing::CrLfLines(60, std::string(95, '=') + " "));
   // Room to draw and to read a few lines, not to fill the window.
   con.space.SetSize(con.space.Used() + 400 + 2048 + 1000);
   Keys({key::kPageDown, key::kPageDown, key::kEnd});
@@ -304,7 +291,7 @@ TEST_F(ViewerTest, TitleLineForLongNames) {
 }
 
 TEST_F(ViewerTest, TwoRowWindowHasPlainRightBorder) {
-  Doc(Lines(1, 5));
+  Doc(testing::CrLfLines(5));
   rows = 2;
   ViewKeys({key::kDown});
   EXPECT_EQ(Char(2, 80), 186);
