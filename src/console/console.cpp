@@ -182,6 +182,16 @@ bool KeyWaiting(const Console& c, char ch) {
   return false;
 }
 
+void WaitForKey(Console& c) {
+  while (PollKey(c).empty()) {
+  }
+}
+
+void DropTypedKeys(Console& c) {
+  while (!PollKey(c).empty()) {
+  }
+}
+
 Str ReadKey(Console& c) {
   platform::KeyEvent k = c.pc.ReadKey();
   return CharText(platform::IsExtended(k) ? 0 : k.ch);

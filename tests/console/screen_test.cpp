@@ -172,6 +172,24 @@ TEST_F(ScreenTest, ReadKeyConsumesWholeExtendedKey) {
   EXPECT_EQ(PollKey(con), "x");
 }
 
+TEST_F(ScreenTest, DropTypedKeysThenWaitForKeySleepsUntilAFreshKey) {
+  pc.keys.push_back({'a', 30});
+  pc.keys.push_back({'b', 48});
+  testing::LookLog log(*this);
+  DropTypedKeys(con);  // takes both, then one poll finds nothing more
+  EXPECT_TRUE(pc.keys.empty());
+  backend.WaitIdle();
+  backend.Key('k', 37);
+  backend.Key('l', 38);
+  WaitForKey(con);  // sleeps until k comes, and takes only k
+  EXPECT_EQ(PollKey(con), "l");
+  EXPECT_EQ(log.Waits(), (std::vector<int>{0, platform::Pc::kIdleWait, 0}));
+  pc.keys.push_back({'z', 44});
+  WaitForKey(con);  // a key typed before counts: no look at all
+  EXPECT_EQ(log.Waits().size(), 3u);
+  EXPECT_TRUE(pc.keys.empty());
+}
+
 TEST_F(ScreenTest, IdlePollingWaitsInsteadOfSpinning) {
   // A program that only polls has the backend wait for input from the second empty poll on;
   // work between polls (a file read) keeps the next poll from waiting.
