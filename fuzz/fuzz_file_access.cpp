@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Buffers and names are the harness's own strings, kept out of the space under test.
   StringSpace harness(StringSpace::kDefaultSize);
   const int64_t spaceSize = spaceChoice < 64 ? 4 * spaceChoice : StringSpace::kDefaultSize;
-  manual::testing::HeadlessMachine machine(spaceSize);
+  manual::testing::HeadlessMachine machine;
+  machine.con.space.SetSize(spaceSize);
   manual::toolkit::Toolkit tk(machine.con);
 
   Str docName;

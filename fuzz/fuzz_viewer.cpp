@@ -274,7 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int64_t spaceSize =
       spaceChoice < 200 ? 1024 + 48 * static_cast<int64_t>(spaceChoice) : StringSpace::kDefaultSize;
-  manual::testing::HeadlessMachine machine(spaceSize);
+  manual::testing::HeadlessMachine machine;
+  machine.con.space.SetSize(spaceSize);
   HeadlessBackend& backend = machine.backend;
   backend.idleLimit = 3;
   Pc& pc = machine.pc;

@@ -26,53 +26,26 @@ constexpr bool IsExtended(const KeyEvent& k) {
 
 // Scan codes of the keys the program names.
 namespace scan {
-constexpr uint8_t kEscape = 1;
-constexpr uint8_t kBackspace = 14;
-constexpr uint8_t kTab = 15;  // Tab, and Shift+Tab as an extended key
-constexpr uint8_t kAltR = 19;
-constexpr uint8_t kEnter = 28;
-constexpr uint8_t kAltC = 46;
-constexpr uint8_t kF1 = 59;
-constexpr uint8_t kF2 = 60;
-constexpr uint8_t kF3 = 61;
-constexpr uint8_t kHome = 71;
-constexpr uint8_t kUp = 72;
-constexpr uint8_t kPageUp = 73;
-constexpr uint8_t kLeft = 75;
-constexpr uint8_t kCenter = 76;  // keypad 5 without NumLock
-constexpr uint8_t kRight = 77;
-constexpr uint8_t kEnd = 79;
-constexpr uint8_t kDown = 80;
-constexpr uint8_t kPageDown = 81;
-constexpr uint8_t kInsert = 82;
-constexpr uint8_t kDelete = 83;
-constexpr uint8_t kCtrlLeft = 115;
-constexpr uint8_t kCtrlRight = 116;
+// Keys with a character of their own; Tab is also Shift+Tab, as an extended key.
+constexpr uint8_t kEscape = 1, kBackspace = 14, kTab = 15, kEnter = 28;
+// The cursor and editing keys (of the keypad, or the separate ones of an extended keyboard).
+constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                  kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
+constexpr uint8_t kCtrlLeft = 115, kCtrlRight = 116;
+constexpr uint8_t kF1 = 59, kF3 = 61;
+constexpr uint8_t kAltR = 19, kAltC = 46;
 }  // namespace scan
 
 // The key presses of the named keys, as the keyboard reports them.
 namespace key {
-constexpr KeyEvent kEscape{27, scan::kEscape};
-constexpr KeyEvent kEnter{13, scan::kEnter};
-constexpr KeyEvent kBackspace{8, scan::kBackspace};
-constexpr KeyEvent kTab{9, scan::kTab};
-constexpr KeyEvent kShiftTab{0, scan::kTab};
-constexpr KeyEvent kAltC{0, scan::kAltC};
-constexpr KeyEvent kAltR{0, scan::kAltR};
-constexpr KeyEvent kF1{0, scan::kF1};
-constexpr KeyEvent kF3{0, scan::kF3};
-constexpr KeyEvent kHome{0, scan::kHome};
-constexpr KeyEvent kUp{0, scan::kUp};
-constexpr KeyEvent kPageUp{0, scan::kPageUp};
-constexpr KeyEvent kLeft{0, scan::kLeft};
-constexpr KeyEvent kRight{0, scan::kRight};
-constexpr KeyEvent kEnd{0, scan::kEnd};
-constexpr KeyEvent kDown{0, scan::kDown};
-constexpr KeyEvent kPageDown{0, scan::kPageDown};
-constexpr KeyEvent kInsert{0, scan::kInsert};
-constexpr KeyEvent kDelete{0, scan::kDelete};
-constexpr KeyEvent kCtrlLeft{0, scan::kCtrlLeft};
-constexpr KeyEvent kCtrlRight{0, scan::kCtrlRight};
+constexpr KeyEvent kEscape{27, scan::kEscape}, kBackspace{8, scan::kBackspace}, kTab{9, scan::kTab},
+    kShiftTab{0, scan::kTab}, kEnter{13, scan::kEnter};
+constexpr KeyEvent kHome{0, scan::kHome}, kUp{0, scan::kUp}, kPageUp{0, scan::kPageUp},
+    kLeft{0, scan::kLeft}, kRight{0, scan::kRight}, kEnd{0, scan::kEnd}, kDown{0, scan::kDown},
+    kPageDown{0, scan::kPageDown}, kInsert{0, scan::kInsert}, kDelete{0, scan::kDelete};
+constexpr KeyEvent kCtrlLeft{0, scan::kCtrlLeft}, kCtrlRight{0, scan::kCtrlRight};
+constexpr KeyEvent kF1{0, scan::kF1}, kF3{0, scan::kF3};
+constexpr KeyEvent kAltR{0, scan::kAltR}, kAltC{0, scan::kAltC};
 }  // namespace key
 
 }  // namespace manual::platform

@@ -13,16 +13,11 @@ using platform::DosStatus;
 
 namespace {
 
-// Internal codes of DosErrorTable.
-constexpr int kCodeBadHandle = 6;
-constexpr int kCodeBadName = 19;
-constexpr int kCodeNothingLeft = 23;
-constexpr int kCodeLineGoesOn = 27;
-constexpr int kCodeLockViolation = 30;
-constexpr int kCodeSharingViolation = 31;
+// Internal codes of DosErrorTable: the entries the operations record for failures of their own.
+constexpr int kCodeBadHandle = 6, kCodeBadName = 19, kCodeNothingLeft = 23, kCodeLineGoesOn = 27,
+              kCodeLockViolation = 30, kCodeSharingViolation = 31;
 
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kCtrlZ = 26;
+constexpr uint8_t kCr = 13, kCtrlZ = 26;
 
 // The outcome of one DOS call as the operation sees it.
 enum class Outcome {

@@ -94,10 +94,54 @@ void DrawFrame(Viewer& v) {
   view.savedAttr = view.textAttr;
 }
 
+// The keys that only move the window over the document.
+struct WindowMove {
+  uint8_t scan;
+  void (*move)(LineWindow&);
+};
+constexpr WindowMove kWindowMoves[] = {
+    {scan::kUp, LineUp},         {scan::kDown, LineDown}, {scan::kPageUp, PageUp},
+    {scan::kPageDown, PageDown}, {scan::kEnd, GoBottom},
+};
+
+// Does what the extended key with scan code `code` does in the view (other keys do nothing);
+// returns how the window is redrawn after it.
+Redraw DoKey(Viewer& v, uint8_t code) {
+  ViewState& view = v.view;
+  LineWindow& w = v.window;
+  for (const WindowMove& m : kWindowMoves) {
+    if (m.scan == code) {
+      m.move(w);
+      return Redraw::kWholeCells;
+    }
+  }
+  switch (code) {
+    case scan::kHome:
+      GoTop(w);
+      view.firstColumn = 1;
+      break;
+    case scan::kLeft:
+      if (view.firstColumn > 1) --view.firstColumn;
+      break;
+    case scan::kRight:
+      if (w.widestLine >= view.firstColumn) ++view.firstColumn;
+      break;
+    case scan::kCtrlLeft:
+      view.firstColumn = 1;
+      break;
+    case scan::kF3:
+      // A hit stays highlighted: the redraw after it keeps the colours of the cells.
+      if (SearchDocument(v)) return Redraw::kCharactersOnly;
+      break;
+    default:
+      break;
+  }
+  return Redraw::kWholeCells;
+}
+
 enum class LoopEnd { kReturn, kRestart };
 
 LoopEnd KeyLoop(Viewer& v, int& viewMode) {
-  ViewState& view = v.view;
   LineWindow& w = v.window;
   for (;;) {
     ScanStep(w);
@@ -108,45 +152,10 @@ LoopEnd KeyLoop(Viewer& v, int& viewMode) {
       viewMode = kModeFull;
       return LoopEnd::kRestart;
     }
+    // Escape ends the view; of the other keys only the extended ones (NUL and a scan code) act.
     const bool escape = k.size() == 1 && k.at(0) == platform::key::kEscape.ch;
     if (k.size() < 2 && !escape) continue;
-    Redraw redraw = Redraw::kWholeCells;
-    switch (k.at(k.size() - 1)) {
-      case scan::kUp:
-        LineUp(w);
-        break;
-      case scan::kDown:
-        LineDown(w);
-        break;
-      case scan::kPageUp:
-        PageUp(w);
-        break;
-      case scan::kPageDown:
-        PageDown(w);
-        break;
-      case scan::kHome:
-        GoTop(w);
-        view.firstColumn = 1;
-        break;
-      case scan::kEnd:
-        GoBottom(w);
-        break;
-      case scan::kLeft:
-        if (view.firstColumn > 1) --view.firstColumn;
-        break;
-      case scan::kRight:
-        if (w.widestLine >= view.firstColumn) ++view.firstColumn;
-        break;
-      case scan::kCtrlLeft:
-        view.firstColumn = 1;
-        break;
-      case scan::kF3:
-        // A hit stays highlighted: the redraw after it keeps the colours of the cells.
-        if (SearchDocument(v)) redraw = Redraw::kCharactersOnly;
-        break;
-      default:
-        break;
-    }
+    const Redraw redraw = escape ? Redraw::kWholeCells : DoKey(v, k.at(1));
     UpdateScrollMarkers(v);
     if (escape) {
       if (viewMode == kModeFull) EndView(v);

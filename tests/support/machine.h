@@ -1,8 +1,7 @@
 // A console on a headless PC, its string space the active one while it lives: the machine the
-// layer tests, the benchmarks and the fuzz targets build on.
+// layer tests, the benchmarks and the fuzz targets build on. A smaller string space is
+// con.space.SetSize(n), before anything is made in it.
 #pragma once
-
-#include <cstdint>
 
 #include "console/console.h"
 #include "platform/headless.h"
@@ -10,13 +9,10 @@
 namespace manual::testing {
 
 struct HeadlessMachine : platform::HeadlessPc {
-  explicit HeadlessMachine(int64_t stringSpace = console::StringSpace::kDefaultSize)
-      : con(pc, stringSpace) {}
-  HeadlessMachine(const HeadlessMachine&) = delete;
-  HeadlessMachine& operator=(const HeadlessMachine&) = delete;
+  console::Console con{pc};
 
-  console::Console con;
-  console::StringSpace::Use use{con.space};
+ private:
+  console::StringSpace::Use use_{con.space};
 };
 
 }  // namespace manual::testing

@@ -17,11 +17,7 @@ namespace manual::testing {
 struct Session : platform::HeadlessPc {
   explicit Session(int64_t stringSpace = console::StringSpace::kDefaultSize)
       : program(pc, stringSpace) {}
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
   app::Program program;
-  console::StringSpace::Use use{program.con.space};
 
   app::RunResult Run() { return app::RunProgram(program); }
 
@@ -32,6 +28,9 @@ struct Session : platform::HeadlessPc {
   std::string Row(int row, int first = 1, int last = 80) const;
   // The whole screen as 25 lines of text, for failure messages.
   std::string Dump() const;
+
+ private:
+  console::StringSpace::Use use_{program.con.space};
 };
 
 }  // namespace manual::testing

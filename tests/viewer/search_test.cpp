@@ -221,17 +221,14 @@ TEST_F(SearchTest, NotFoundShowsTheBoxAndPutsTheScreenBack) {
   View(kModeKeep);
   // The box as the last blocking key read saw it; the screen as the view first showed it.
   ASSERT_FALSE(log.Blocking().empty());
-  const Cells& box = log.Blocking().back()->cells;
+  const testing::LookLog::Look& box = *log.Blocking().back();
   const Cells& before = log.looks().front().cells;
-  auto at = [&](int r, int c) { return box[(r - 1) * 80 + c - 1]; };
-  std::string message;
-  for (int c = 32; c <= 47; ++c) message.push_back(static_cast<char>(at(5, c) & 0xFF));
-  EXPECT_EQ(message, "Match not found!");
-  EXPECT_EQ(at(4, 30), (kDialogAttr << 8) | 201);
-  EXPECT_EQ(at(6, 49), (kDialogAttr << 8) | 188);
-  EXPECT_EQ(at(5, 50) >> 8, kShadowAttr);
-  EXPECT_EQ(at(7, 51) >> 8, kShadowAttr);
-  EXPECT_EQ(at(7, 51) & 0xFF, before[6 * 80 + 50] & 0xFF);  // shadows keep the characters
+  EXPECT_EQ(box.Row(5, 32, 47), "Match not found!");
+  EXPECT_EQ(box.Cell(4, 30), (kDialogAttr << 8) | 201);
+  EXPECT_EQ(box.Cell(6, 49), (kDialogAttr << 8) | 188);
+  EXPECT_EQ(box.Attr(5, 50), kShadowAttr);
+  EXPECT_EQ(box.Attr(7, 51), kShadowAttr);
+  EXPECT_EQ(box.Char(7, 51), before[6 * 80 + 50] & 0xFF);  // shadows keep the characters
   // Afterwards the screen is as before: nothing moved, no highlight.
   for (int i = 0; i < 24 * 80; ++i) {
     if (i / 80 == 23) continue;  // the bottom bar's marker moves with the first handled key
@@ -255,20 +252,17 @@ TEST_F(SearchTest, DialogLayoutAndEscapeLeaveEverythingAsItWas) {
   auto poll = std::find_if(std::make_reverse_iterator(first), looks.rend(),
                            [](const auto& l) { return l.waitMs >= 0; });
   ASSERT_NE(poll, looks.rend());
-  const Cells& dialog = first->cells;
+  const testing::LookLog::Look& dialog = *first;
   const Cells& before = poll->cells;
-  auto at = [&](int r, int c) { return dialog[(r - 1) * 80 + c - 1]; };
-  std::string prompt;
-  for (int c = 11; c <= 30; ++c) prompt.push_back(static_cast<char>(at(6, c) & 0xFF));
-  EXPECT_EQ(prompt, " Enter Search Text: ");
-  EXPECT_EQ(at(4, 10), (kDialogAttr << 8) | 201);
-  EXPECT_EQ(at(8, 70), (kDialogAttr << 8) | 188);
-  EXPECT_EQ(at(5, 31), (kDialogAttr << 8) | 218);
-  EXPECT_EQ(at(7, 69), (kDialogAttr << 8) | 217);
-  for (int c = 32; c <= 68; ++c) EXPECT_EQ(at(6, c), (kDialogAttr << 8) | ' ') << c;
-  for (int r = 5; r <= 8; ++r) EXPECT_EQ(at(r, 71) >> 8, kShadowAttr) << r;
-  for (int c = 12; c <= 72; ++c) EXPECT_EQ(at(9, c) >> 8, kShadowAttr) << c;
-  EXPECT_EQ(at(9, 11) >> 8, 31);
+  EXPECT_EQ(dialog.Row(6, 11, 30), " Enter Search Text: ");
+  EXPECT_EQ(dialog.Cell(4, 10), (kDialogAttr << 8) | 201);
+  EXPECT_EQ(dialog.Cell(8, 70), (kDialogAttr << 8) | 188);
+  EXPECT_EQ(dialog.Cell(5, 31), (kDialogAttr << 8) | 218);
+  EXPECT_EQ(dialog.Cell(7, 69), (kDialogAttr << 8) | 217);
+  for (int c = 32; c <= 68; ++c) EXPECT_EQ(dialog.Cell(6, c), (kDialogAttr << 8) | ' ') << c;
+  for (int r = 5; r <= 8; ++r) EXPECT_EQ(dialog.Attr(r, 71), kShadowAttr) << r;
+  for (int c = 12; c <= 72; ++c) EXPECT_EQ(dialog.Attr(9, c), kShadowAttr) << c;
+  EXPECT_EQ(dialog.Attr(9, 11), 31);
   EXPECT_TRUE(pc.CursorVisible() == false);
   for (int i = 0; i < 23 * 80; ++i) ASSERT_EQ(pc.cells[i], before[i]) << i;
   EXPECT_EQ(v.search.searchText, "");  // Escape searched nothing
@@ -299,10 +293,7 @@ TEST_F(SearchTest, TheDialogOffersTheLastTextInCapitals) {
   HighlightAfter();
   // The second dialog's first key read: the first dialog read 4 keys.
   ASSERT_GE(log.Blocking().size(), 5u);
-  const Cells& offered = log.Blocking()[4]->cells;
-  std::string field;
-  for (int c = 32; c <= 36; ++c) field.push_back(static_cast<char>(offered[5 * 80 + c - 1] & 0xFF));
-  EXPECT_EQ(field, "TAN  ");
+  EXPECT_EQ(log.Blocking()[4]->Row(6, 32, 36), "TAN  ");
 }
 
 TEST_F(SearchTest, ALineBeyondTheLastShownLineIsNeverAHit) {
