@@ -48,6 +48,24 @@ struct Machine : testing::HeadlessMachine {
   toolkit::Toolkit tk{con};
 };
 
+// A view of the document left open on the headless machine (ModeKeep, with an Escape pressed
+// at once); it is ended when it goes.
+struct OpenView {
+  Machine m;
+  viewer::Viewer v{m.tk};
+  Str name{kDocName};
+  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
+
+  OpenView() {
+    m.backend.Key(key::kEscape);
+    viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  }
+  ~OpenView() {
+    mode = viewer::kModeEnd;
+    viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  }
+};
+
 // A line window on the document with the background scan run to its end.
 struct ScannedWindow {
   Machine m;
@@ -203,12 +221,9 @@ BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
 // (Enter on the text it offers), every line read, upper-cased, cleaned and searched, the
 // "Match not found!" box and a key to take it away.
 void BM_SearchNotFound(benchmark::State& state) {
-  Machine m;
-  viewer::Viewer v(m.tk);
-  Str name(kDocName);
-  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
-  m.backend.Key(key::kEscape);
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  OpenView view;
+  Machine& m = view.m;
+  viewer::Viewer& v = view.v;
   if (!v.view.open) return state.SkipWithError("the view did not open");
   while (v.window.scanComplete == 0) viewer::ScanStep(v.window);
   bool boxShown = false;
@@ -227,8 +242,6 @@ void BM_SearchNotFound(benchmark::State& state) {
   if (!boxShown || v.search.matchFound || !m.backend.ScriptDone())
     state.SkipWithError("the search did not end in \"Match not found!\"");
   state.SetItemsProcessed(state.iterations() * documentLines);
-  mode = viewer::kModeEnd;
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
 }
 BENCHMARK(BM_SearchNotFound)->Unit(benchmark::kMicrosecond);
 
@@ -272,25 +285,18 @@ BENCHMARK(BM_ExpandTabs)->Arg(1)->Arg(0);
 // The presenter's change finding after one Down: rows 2 to 23 all changed (text moved up a row)
 // against what the terminal shows.
 void BM_ShownScreenCompare(benchmark::State& state) {
-  Machine m;
-  viewer::Viewer v(m.tk);
-  Str name(kDocName);
-  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
-  m.backend.Key(key::kEscape);
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  OpenView view;
   platform::ShownScreen shown;
-  shown.Record(m.pc);
-  viewer::LineDown(v.window);
-  viewer::RedrawWindow(v);
+  shown.Record(view.m.pc);
+  viewer::LineDown(view.v.window);
+  viewer::RedrawWindow(view.v);
   size_t runs = 0;
   for (auto _ : state) {
-    platform::ShownScreen::Changes changes = shown.Compare(m.pc);
+    platform::ShownScreen::Changes changes = shown.Compare(view.m.pc);
     runs = changes.runs.size();
     benchmark::DoNotOptimize(changes);
   }
   state.counters["runs"] = static_cast<double>(runs);
-  mode = viewer::kModeEnd;
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
 }
 BENCHMARK(BM_ShownScreenCompare);
 
@@ -352,29 +358,22 @@ platform::FrameWriter AnsiWriter() {
 // the whole first screen, and the frame of one Down (rows 2 to 23 scrolled, the new line and the
 // scroll bar written) or one PgDn. Counts the bytes per frame.
 void TimeFrame(benchmark::State& state, void (*move)(viewer::LineWindow&)) {
-  Machine m;
-  viewer::Viewer v(m.tk);
-  Str name(kDocName);
-  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
-  m.backend.Key(key::kEscape);
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  OpenView view;
   platform::ShownScreen before;
   if (move != nullptr) {
-    before.Record(m.pc);
-    move(v.window);
-    viewer::RedrawWindow(v);
+    before.Record(view.m.pc);
+    move(view.v.window);
+    viewer::RedrawWindow(view.v);
   }
   platform::FrameWriter writer = AnsiWriter();
   std::string out;
   for (auto _ : state) {
     platform::ShownScreen shown = before;
     out.clear();
-    writer.Write(m.pc.cells, shown, move == nullptr, out);
+    writer.Write(view.m.pc.cells, shown, move == nullptr, out);
     benchmark::DoNotOptimize(out);
   }
   state.counters["bytes"] = static_cast<double>(out.size());
-  mode = viewer::kModeEnd;
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
 }
 
 void BM_FrameFirst(benchmark::State& state) {

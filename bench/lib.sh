@@ -1,0 +1,28 @@
+# What the terminal benchmarks share (sourced by bench/terminal_bench.sh and
+# bench/syscall_probe.sh).
+
+# The absolute path of file $1.
+absolute_path() {
+  echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+}
+
+# A temporary directory $work with the benchmark document in $work/doc/MANUAL.TXT (written by
+# $1, the make_document program; doc_lines and doc_bytes tell its size), and the name $socket for
+# a private tmux server. $2 names both. Everything goes again when the script ends.
+bench_start() {
+  work="$(mktemp -d "${TMPDIR:-/tmp}/$2.XXXXXX")"
+  export TMUX_TMPDIR="$work"
+  unset TMUX
+  socket="$2-$$"
+  trap bench_end EXIT
+  trap 'exit 1' INT TERM HUP
+  mkdir "$work/doc"
+  "$1" "$work/doc/MANUAL.TXT"
+  doc_lines="$(wc -l <"$work/doc/MANUAL.TXT")"
+  doc_bytes="$(wc -c <"$work/doc/MANUAL.TXT")"
+}
+
+bench_end() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
