@@ -1,6 +1,20 @@
 # What the terminal benchmarks share (sourced by bench/terminal_bench.sh and
 # bench/syscall_probe.sh).
 
+# Says how the script is called (BENCH_USAGE: its arguments) and ends it.
+usage() {
+  echo "usage: $0 $BENCH_USAGE" >&2
+  exit 2
+}
+
+# The two programs every terminal benchmark takes first: the reader ($1) and the program that
+# writes the benchmark document ($2), as absolute paths in reader and make_document.
+bench_programs() {
+  [ $# -ge 2 ] || usage
+  reader="$(absolute_path "$1")"
+  make_document="$(absolute_path "$2")"
+}
+
 # The absolute path of file $1.
 absolute_path() {
   echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"

@@ -18,15 +18,10 @@
 # Markdown table on standard output.
 set -euo pipefail
 
-usage() {
-  echo "usage: $0 READER MAKE_DOCUMENT [--keys N] [--term TERM]" >&2
-  exit 2
-}
-[ $# -ge 2 ] || usage
+BENCH_USAGE="READER MAKE_DOCUMENT [--keys N] [--term TERM]"
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
-reader="$(absolute_path "$1")"
-make_document="$(absolute_path "$2")"
+bench_programs "$@"
 shift 2
 keys=20 term=tmux-256color
 while [ $# -gt 0 ]; do

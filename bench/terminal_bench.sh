@@ -14,16 +14,11 @@
 # output; everything else goes into a temporary directory that is removed at the end.
 set -euo pipefail
 
-usage() {
-  echo "usage: $0 READER MAKE_DOCUMENT [--runs N] [--keys N] [--idle SECONDS]" \
-    "[--variant LABEL=PATH] [--term TERM]" >&2
-  exit 2
-}
-[ $# -ge 2 ] || usage
+BENCH_USAGE="READER MAKE_DOCUMENT [--runs N] [--keys N] [--idle SECONDS] \
+[--variant LABEL=PATH] [--term TERM]"
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
-reader="$(absolute_path "$1")"
-make_document="$(absolute_path "$2")"
+bench_programs "$@"
 shift 2
 runs=10 keys=20 idle=5 variant_label="" variant="" term=tmux-256color
 while [ $# -gt 0 ]; do
