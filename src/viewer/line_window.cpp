@@ -122,12 +122,6 @@ void ReadIndexedLine(LineWindow& w, int line, int slot, bool widen) {
 }
 }  // namespace
 
-int16_t OpenWindow(LineWindow& w, const Str& fileName, int windowRows, int cleanOption) {
-  w.windowRows = static_cast<int16_t>(windowRows);
-  w.cleanOption = static_cast<int16_t>(cleanOption);
-  return OpenWindow(w, fileName);
-}
-
 int16_t OpenWindow(LineWindow& w, const Str& fileName) {
   FitArrays(w);
   if (w.readBuffer.empty()) w.readBuffer = console::SpaceText(kReadBufferLength);

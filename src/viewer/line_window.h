@@ -65,10 +65,9 @@ void InitWindow(LineWindow& w, int windowRows, int cleanOption);
 // document.
 void ReleaseWindow(LineWindow& w);
 
-// Opens the document and fills the window from line 1. -1 when the document was opened, 0 when
-// opening failed (FileErrorState tells why; nothing is read).
-int16_t OpenWindow(LineWindow& w, const console::Str& fileName, int windowRows, int cleanOption);
-// The same with the rows and clean option the state holds (set by InitWindow).
+// Opens the document and fills the window from line 1, with the rows and clean option the state
+// holds (set by InitWindow). -1 when the document was opened, 0 when opening failed (FileError
+// tells why; nothing is read).
 int16_t OpenWindow(LineWindow& w, const console::Str& fileName);
 
 // lineStart(n); 0 for an entry never computed and for a number outside 1 to kMaxLines.
