@@ -323,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckWindowState(v);
   if (normalReturn) {
     CHECK(fileName == "MANUAL.TXT");
-    CHECK(attr == kTextAttr || attr == 255);
+    CHECK(attr == kTextAttr);  // a search hit's redraw mode never shows in the colour
     CHECK(mode == 0 || mode == 1 || mode == 3);
   }
 
