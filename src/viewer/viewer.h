@@ -49,9 +49,9 @@ struct ViewState {
   int frameLeft = 1;
   int windowWidth = 78;
   int windowRows = 22;
-  int textAttr = 31;
-  int barAttr = 113;
-  int savedAttr = 31;
+  int textAttr = 31;   // colour of the frame and the text
+  int barAttr = 113;   // colour of the scroll bars: textAttr with its two colours exchanged
+  int savedAttr = 31;  // textAttr as the frame was drawn; every redraw sets textAttr back to it
   int cleanOption = 0;
   std::vector<uint16_t> frameSave;
   console::Str titleLine;
