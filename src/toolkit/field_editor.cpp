@@ -38,7 +38,7 @@ class Edit {
     st_.savedCursorEnd = pc.cursorEnd;
     // How far the shape's end line lies below its start line, as an 8-bit signed difference.
     auto spread = static_cast<int8_t>(static_cast<uint8_t>(pc.cursorEnd - pc.cursorStart));
-    st_.insertMode = spread >= 4 ? 1 : 0;
+    st_.insertMode = spread >= 4;
     st_.fieldRow = row;
     st_.firstColumn = column;
     st_.editAttr = static_cast<uint8_t>(attrEdit & 0xFF);
@@ -150,7 +150,7 @@ class Edit {
         Show(st_.editAttr);
         break;
       case scan::kInsert:
-        st_.insertMode = st_.insertMode ? 0 : 1;
+        st_.insertMode = !st_.insertMode;
         SetCursorShape();
         break;
       default:
