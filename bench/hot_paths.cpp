@@ -24,6 +24,7 @@
 #include "platform/pc.h"
 #include "platform/shown_screen.h"
 #include "platform/utf8.h"
+#include "support/machine.h"
 #include "toolkit/file_access.h"
 #include "toolkit/toolkit.h"
 #include "viewer/line_clean.h"
@@ -37,23 +38,33 @@ using console::Str;
 
 constexpr const char* kDocName = "MANUAL.TXT";
 constexpr int kRows = 22;
-constexpr int kErrNothingLeft = 62;
-
-namespace key {
-constexpr platform::KeyEvent F3{0, 61}, Enter{13, 28}, Esc{27, 1};
-}
+namespace key = platform::key;
 
 // Bytes and lines of the document, known once it is written.
 size_t documentBytes = 0;
 int documentLines = 0;
 
-// A headless PC with its console and toolkit, the string space active while it lives.
-struct Machine {
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
-  console::Console con{pc};
-  console::StringSpace::Use use{con.space};
+// The headless machine with a toolkit on its console.
+struct Machine : testing::HeadlessMachine {
   toolkit::Toolkit tk{con};
+};
+
+// A view of the document left open on the headless machine (ModeKeep, with an Escape pressed
+// at once); it is ended when it goes.
+struct OpenView {
+  Machine m;
+  viewer::Viewer v{m.tk};
+  Str name{kDocName};
+  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
+
+  OpenView() {
+    m.backend.Key(key::kEscape);
+    viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  }
+  ~OpenView() {
+    mode = viewer::kModeEnd;
+    viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  }
 };
 
 // A line window on the document with the background scan run to its end.
@@ -65,10 +76,10 @@ struct ScannedWindow {
   ScannedWindow() {
     viewer::InitWindow(w, kRows, 0);
     if (viewer::OpenWindow(w, Str(kDocName)) != -1) return;
-    while (w.ScanComplete == 0) viewer::ScanStep(w);
-    ok = w.ScanFrontier == documentLines + 1;
+    while (w.scanComplete == 0) viewer::ScanStep(w);
+    ok = w.scanFrontier == documentLines + 1;
   }
-  ~ScannedWindow() { toolkit::CloseFile(m.tk, w.DocHandle); }
+  ~ScannedWindow() { toolkit::CloseFile(m.tk, w.docHandle); }
 };
 
 // ReadFileLine in 82-byte pieces from the start of the document to its end, pieces not joined.
@@ -77,13 +88,13 @@ void BM_ReadFileLinePieces(benchmark::State& state) {
   toolkit::FileHandle h = -1;
   toolkit::OpenFile(m.tk, Str(kDocName), h);
   if (h < 0) return state.SkipWithError("cannot open the document");
-  Str buffer = console::SpaceText(viewer::LineWindow::ReadBufferLength);
+  Str buffer = console::SpaceText(viewer::kReadBufferLength);
   int64_t pieces = 0;
   for (auto _ : state) {
     toolkit::SeekFile(m.tk, h, 0);
     for (;;) {
       Str piece = toolkit::ReadFileLine(m.tk, h, buffer);
-      if (toolkit::FileError(m.tk) == kErrNothingLeft) break;
+      if (toolkit::FileError(m.tk) == console::err::kInputPastEnd) break;
       benchmark::DoNotOptimize(piece);
       ++pieces;
     }
@@ -101,29 +112,29 @@ void BM_JoinLine(benchmark::State& state) {
   Machine m;
   viewer::LineWindow w(m.tk);
   viewer::InitWindow(w, kRows, 0);
-  toolkit::OpenFile(m.tk, Str(kDocName), w.DocHandle);
-  if (w.DocHandle < 0) return state.SkipWithError("cannot open the document");
+  toolkit::OpenFile(m.tk, Str(kDocName), w.docHandle);
+  if (w.docHandle < 0) return state.SkipWithError("cannot open the document");
   int64_t lines = 0;
   for (auto _ : state) {
-    toolkit::SeekFile(m.tk, w.DocHandle, 0);
+    toolkit::SeekFile(m.tk, w.docHandle, 0);
     for (;;) {
       Str text;
       viewer::JoinLine(w, text);
-      if (toolkit::FileError(m.tk) == kErrNothingLeft) break;
+      if (toolkit::FileError(m.tk) == console::err::kInputPastEnd) break;
       benchmark::DoNotOptimize(text);
       ++lines;
     }
   }
   if (lines != state.iterations() * documentLines)
     state.SkipWithError("JoinLine did not read every line once");
-  toolkit::CloseFile(m.tk, w.DocHandle);
+  toolkit::CloseFile(m.tk, w.docHandle);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(documentBytes));
   state.SetItemsProcessed(lines);
 }
 BENCHMARK(BM_JoinLine)->Unit(benchmark::kMicrosecond);
 
 // The view's start and its whole background scan: InitWindow, OpenWindow (the first 22 lines),
-// then ScanStep until ScanComplete. Counts the DOS file calls and the reads and moves they ask of
+// then ScanStep until scanComplete. Counts the DOS file calls and the reads and moves they ask of
 // the operating system, per document line.
 void BM_BackgroundScan(benchmark::State& state) {
   Machine m;
@@ -133,12 +144,12 @@ void BM_BackgroundScan(benchmark::State& state) {
     uint64_t before = m.pc.files.operations, systemBefore = m.pc.files.systemCalls;
     viewer::InitWindow(w, kRows, 0);
     if (viewer::OpenWindow(w, Str(kDocName)) != -1) return state.SkipWithError("open failed");
-    while (w.ScanComplete == 0) viewer::ScanStep(w);
-    toolkit::CloseFile(m.tk, w.DocHandle);
+    while (w.scanComplete == 0) viewer::ScanStep(w);
+    toolkit::CloseFile(m.tk, w.docHandle);
     calls += m.pc.files.operations - before;
     systemCalls += m.pc.files.systemCalls - systemBefore;
   }
-  if (w.ScanFrontier != documentLines + 1) state.SkipWithError("the scan stopped early");
+  if (w.scanFrontier != documentLines + 1) state.SkipWithError("the scan stopped early");
   state.SetItemsProcessed(state.iterations() * documentLines);
   const auto lines = static_cast<double>(state.iterations() * documentLines);
   state.counters["dos_calls_per_line"] = static_cast<double>(calls) / lines;
@@ -159,10 +170,10 @@ void BM_GoBottomFresh(benchmark::State& state) {
     if (!opened) return state.SkipWithError("open failed");
     viewer::GoBottom(w);
     state.PauseTiming();
-    toolkit::CloseFile(m.tk, w.DocHandle);
+    toolkit::CloseFile(m.tk, w.docHandle);
     state.ResumeTiming();
   }
-  if (w.NextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
+  if (w.nextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
 }
 BENCHMARK(BM_GoBottomFresh)->Unit(benchmark::kMicrosecond);
 
@@ -171,7 +182,7 @@ void BM_GoBottomScanned(benchmark::State& state) {
   ScannedWindow s;
   if (!s.ok) return state.SkipWithError("scan failed");
   for (auto _ : state) viewer::GoBottom(s.w);
-  if (s.w.NextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
+  if (s.w.nextLine != documentLines + 1) state.SkipWithError("End did not reach the last line");
 }
 BENCHMARK(BM_GoBottomScanned)->Unit(benchmark::kMicrosecond);
 
@@ -183,7 +194,7 @@ void TimeMoveDown(benchmark::State& state, void (*move)(viewer::LineWindow&), in
   if (!s.ok) return state.SkipWithError("scan failed");
   uint64_t systemCalls = 0;
   for (auto _ : state) {
-    if (s.w.NextLine + ahead > documentLines) {
+    if (s.w.nextLine + ahead > documentLines) {
       state.PauseTiming();
       viewer::GoTop(s.w);
       state.ResumeTiming();
@@ -211,14 +222,11 @@ BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
 // (Enter on the text it offers), every line read, upper-cased, cleaned and searched, the
 // "Match not found!" box and a key to take it away.
 void BM_SearchNotFound(benchmark::State& state) {
-  Machine m;
-  viewer::Viewer v(m.tk);
-  Str name(kDocName);
-  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
-  m.backend.Key(key::Esc);
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  OpenView view;
+  Machine& m = view.m;
+  viewer::Viewer& v = view.v;
   if (!v.view.open) return state.SkipWithError("the view did not open");
-  while (v.window.ScanComplete == 0) viewer::ScanStep(v.window);
+  while (v.window.scanComplete == 0) viewer::ScanStep(v.window);
   bool boxShown = false;
   m.backend.onPump = [&](platform::Pc& pc, int wait) {
     if (wait >= 0) return;
@@ -227,16 +235,14 @@ void BM_SearchNotFound(benchmark::State& state) {
     if (message == "Match not found!") boxShown = true;
   };
   for (auto _ : state) {
-    v.search.SearchText = Str("xyzzy plugh");
-    m.backend.Key(key::Enter);  // the dialog offers the text
-    m.backend.Key(key::Esc);    // takes the box away
+    v.search.searchText = Str("xyzzy plugh");
+    m.backend.Key(key::kEnter);   // the dialog offers the text
+    m.backend.Key(key::kEscape);  // takes the box away
     viewer::SearchDocument(v);
   }
-  if (!boxShown || v.search.MatchFound || !m.backend.ScriptDone())
+  if (!boxShown || v.search.matchFound || !m.backend.ScriptDone())
     state.SkipWithError("the search did not end in \"Match not found!\"");
   state.SetItemsProcessed(state.iterations() * documentLines);
-  mode = viewer::kModeEnd;
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
 }
 BENCHMARK(BM_SearchNotFound)->Unit(benchmark::kMicrosecond);
 
@@ -248,13 +254,13 @@ void BM_SearchNotFoundView(benchmark::State& state) {
     viewer::Viewer v(m.tk);
     Str name(kDocName);
     int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeFull;
-    m.backend.Key(key::F3);
+    m.backend.Key(key::kF3);
     m.backend.Text("xyzzy plugh");
-    m.backend.Key(key::Enter);
-    m.backend.Key(key::Esc);  // the box
-    m.backend.Key(key::Esc);  // the view
+    m.backend.Key(key::kEnter);
+    m.backend.Key(key::kEscape);  // the box
+    m.backend.Key(key::kEscape);  // the view
     viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
-    if (v.view.open || !m.backend.ScriptDone() || v.search.MatchFound)
+    if (v.view.open || !m.backend.ScriptDone() || v.search.matchFound)
       return state.SkipWithError("the view did not run the search to its end");
   }
   state.SetItemsProcessed(state.iterations() * documentLines);
@@ -280,25 +286,18 @@ BENCHMARK(BM_ExpandTabs)->Arg(1)->Arg(0);
 // The presenter's change finding after one Down: rows 2 to 23 all changed (text moved up a row)
 // against what the terminal shows.
 void BM_ShownScreenCompare(benchmark::State& state) {
-  Machine m;
-  viewer::Viewer v(m.tk);
-  Str name(kDocName);
-  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
-  m.backend.Key(key::Esc);
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  OpenView view;
   platform::ShownScreen shown;
-  shown.Record(m.pc);
-  viewer::LineDown(v.window);
-  viewer::RedrawWindow(v);
+  shown.Record(view.m.pc);
+  viewer::LineDown(view.v.window);
+  viewer::RedrawWindow(view.v);
   size_t runs = 0;
   for (auto _ : state) {
-    platform::ShownScreen::Changes changes = shown.Compare(m.pc);
+    platform::ShownScreen::Changes changes = shown.Compare(view.m.pc);
     runs = changes.runs.size();
     benchmark::DoNotOptimize(changes);
   }
   state.counters["runs"] = static_cast<double>(runs);
-  mode = viewer::kModeEnd;
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
 }
 BENCHMARK(BM_ShownScreenCompare);
 
@@ -348,29 +347,22 @@ platform::FrameWriter AnsiWriter() {
 // the whole first screen, and the frame of one Down (rows 2 to 23 scrolled, the new line and the
 // scroll bar written) or one PgDn. Counts the bytes per frame.
 void TimeFrame(benchmark::State& state, void (*move)(viewer::LineWindow&)) {
-  Machine m;
-  viewer::Viewer v(m.tk);
-  Str name(kDocName);
-  int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
-  m.backend.Key(key::Esc);
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
+  OpenView view;
   platform::ShownScreen before;
   if (move != nullptr) {
-    before.Record(m.pc);
-    move(v.window);
-    viewer::RedrawWindow(v);
+    before.Record(view.m.pc);
+    move(view.v.window);
+    viewer::RedrawWindow(view.v);
   }
   platform::FrameWriter writer = AnsiWriter();
   std::string out;
   for (auto _ : state) {
     platform::ShownScreen shown = before;
     out.clear();
-    writer.Write(m.pc.cells, shown, move == nullptr, out);
+    writer.Write(view.m.pc.cells, shown, move == nullptr, out);
     benchmark::DoNotOptimize(out);
   }
   state.counters["bytes"] = static_cast<double>(out.size());
-  mode = viewer::kModeEnd;
-  viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
 }
 
 void BM_FrameFirst(benchmark::State& state) {

@@ -18,13 +18,10 @@
 # Markdown table on standard output.
 set -euo pipefail
 
-usage() {
-  echo "usage: $0 READER MAKE_DOCUMENT [--keys N] [--term TERM]" >&2
-  exit 2
-}
-[ $# -ge 2 ] || usage
-reader="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-make_document="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+BENCH_USAGE="READER MAKE_DOCUMENT [--keys N] [--term TERM]"
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
+bench_programs "$@"
 shift 2
 keys=20 term=tmux-256color
 while [ $# -gt 0 ]; do
@@ -39,20 +36,7 @@ command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 less="$(command -v less)" || { echo "less is not installed" >&2; exit 1; }
 strace="$(command -v strace)"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/manual-syscalls.XXXXXX")"
-export TMUX_TMPDIR="$work"
-unset TMUX
-socket="manual-syscalls-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-mkdir "$work/doc"
-"$make_document" "$work/doc/MANUAL.TXT"
-doc_lines="$(wc -l <"$work/doc/MANUAL.TXT")"
+bench_start "$make_document" manual-syscalls
 
 # Waits until file $1 has not grown for $2 seconds (at most 30 s).
 quiet() {

@@ -14,21 +14,18 @@
 # output; everything else goes into a temporary directory that is removed at the end.
 set -euo pipefail
 
-usage() {
-  echo "usage: $0 READER MAKE_DOCUMENT [--runs N] [--keys N] [--idle SECONDS]" \
-    "[--variant LABEL=PATH] [--term TERM]" >&2
-  exit 2
-}
-[ $# -ge 2 ] || usage
-reader="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-make_document="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+BENCH_USAGE="READER MAKE_DOCUMENT [--runs N] [--keys N] [--idle SECONDS] \
+[--variant LABEL=PATH] [--term TERM]"
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
+bench_programs "$@"
 shift 2
 runs=10 keys=20 idle=5 variant_label="" variant="" term=tmux-256color
 while [ $# -gt 0 ]; do
   case "$1" in
     --variant)
       variant_label="${2%%=*}"
-      variant="$(cd "$(dirname "${2#*=}")" && pwd)/$(basename "${2#*=}")"
+      variant="$(absolute_path "${2#*=}")"
       if [ ! -x "$variant" ] || [ -z "$variant_label" ]; then usage; fi
       shift 2
       ;;
@@ -45,21 +42,7 @@ less="$(command -v less)" || { echo "less is not installed" >&2; exit 1; }
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 here="$(cd "$(dirname "$0")" && pwd)"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/manual-bench.XXXXXX")"
-export TMUX_TMPDIR="$work"
-unset TMUX
-socket="manual-bench-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-mkdir "$work/doc"
-"$make_document" "$work/doc/MANUAL.TXT"
-doc_lines="$(wc -l <"$work/doc/MANUAL.TXT")"
-doc_bytes="$(wc -c <"$work/doc/MANUAL.TXT")"
+bench_start "$make_document" manual-bench
 
 # One argument a line: a clean environment, then the program.
 environment=(env -i "PATH=$PATH" "HOME=$work" "TERM=$term" LANG=C.UTF-8 LC_ALL=C.UTF-8

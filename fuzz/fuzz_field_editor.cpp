@@ -21,6 +21,7 @@
 #include "console/console.h"
 #include "fuzz_support.h"
 #include "platform/headless.h"
+#include "support/machine.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/toolkit.h"
 
@@ -37,29 +38,33 @@ using manual::fuzzing::Input;
 // One key of the script: the editor's own keys, the keys that end an edit, typed characters, or a
 // raw (character, scan code) pair.
 void KeyStep(HeadlessBackend& backend, Input& in) {
+  namespace key = manual::platform::key;
+  namespace scan = manual::platform::scan;
+  constexpr uint8_t kPrefix = manual::platform::kExtendedPrefix;
+  constexpr uint8_t kPrefixAlt = manual::platform::kExtendedPrefixAlt;
   static constexpr KeyEvent kNamed[] = {
-      {0, 75},    // Left
-      {0, 77},    // Right
-      {0, 71},    // Home
-      {0, 79},    // End
-      {0, 83},    // Delete
-      {0, 82},    // Insert
-      {0, 46},    // Alt+C
-      {0, 19},    // Alt+R
-      {8, 14},    // Backspace
-      {13, 28},   // Enter
-      {27, 1},    // Escape
-      {0, 72},    // Up
-      {0, 61},    // F3
-      {224, 75},  // the separate Left arrow of an extended keyboard
-      {224, 77},  // ... Right
-      {240, 83},  // ... Delete, as some keyboards report it
-      {0, 0},     // a key with neither code
-      {9, 15},    // Tab
-      {1, 30},    // Ctrl+A
-      {2, 48},    // Ctrl+B
-      {0, 15},    // Shift+Tab
-      {224, 0},   // character 224 typed
+      key::kLeft,
+      key::kRight,
+      key::kHome,
+      key::kEnd,
+      key::kDelete,
+      key::kInsert,
+      key::kAltC,
+      key::kAltR,
+      key::kBackspace,
+      key::kEnter,
+      key::kEscape,
+      key::kUp,
+      key::kF3,
+      {kPrefix, scan::kLeft},       // the separate Left arrow of an extended keyboard
+      {kPrefix, scan::kRight},      // ... Right
+      {kPrefixAlt, scan::kDelete},  // ... Delete, as some keyboards report it
+      {0, 0},                       // a key with neither code
+      key::kTab,
+      {1, 30},  // Ctrl+A
+      {2, 48},  // Ctrl+B
+      key::kShiftTab,
+      {kPrefix, 0},  // character 224 typed
   };
   constexpr uint8_t kCount = sizeof kNamed / sizeof kNamed[0];
   const uint8_t b = in.Byte();
@@ -84,11 +89,10 @@ uint8_t Attr(uint16_t cell) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
-  HeadlessBackend backend;
-  Pc pc(backend);
-  manual::console::Console con(pc);
-  manual::toolkit::Toolkit tk(con);
-  manual::console::StringSpace::Use use(con.space);
+  manual::testing::HeadlessMachine machine;
+  HeadlessBackend& backend = machine.backend;
+  Pc& pc = machine.pc;
+  manual::toolkit::Toolkit tk(machine.con);
 
   const uint8_t a = in.Byte(), b = in.Byte();
   pc.adapter.crtControllerPort = (a & 1) ? 0x3B4 : 0x3D4;

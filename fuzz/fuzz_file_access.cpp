@@ -23,12 +23,13 @@
 
 #include "console/console.h"
 #include "fuzz_support.h"
-#include "platform/headless.h"
+#include "support/machine.h"
 #include "toolkit/file_access.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
+namespace err = manual::console::err;
 using manual::console::Str;
 using manual::console::StringSpace;
 using manual::toolkit::FileError;
@@ -57,14 +58,14 @@ struct Expected {
 Expected ModelReadLine(std::string_view file, uint32_t& position, int length) {
   Expected e;
   if (length == 0) {
-    e.error = 83;
+    e.error = err::kLineGoesOn;
     return e;
   }
   const size_t available = position < file.size() ? file.size() - position : 0;
   const size_t n = std::min(available, static_cast<size_t>(length));
   e.bytesRead = n;
   if (n == 0) {
-    e.error = 62;
+    e.error = err::kInputPastEnd;
     return e;
   }
   std::string_view piece = file.substr(position, n);
@@ -78,7 +79,7 @@ Expected ModelReadLine(std::string_view file, uint32_t& position, int length) {
   }
   if (!piece.empty() && piece.back() == 26) piece.remove_suffix(1);
   if (piece.empty()) return e;
-  if (!found && n == static_cast<size_t>(length)) e.error = 83;
+  if (!found && n == static_cast<size_t>(length)) e.error = err::kLineGoesOn;
   e.line = std::string(piece);
   return e;
 }
@@ -100,12 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Buffers and names are the harness's own strings, kept out of the space under test.
   StringSpace harness(StringSpace::kDefaultSize);
-  manual::platform::HeadlessBackend backend;
-  manual::platform::Pc pc(backend);
   const int64_t spaceSize = spaceChoice < 64 ? 4 * spaceChoice : StringSpace::kDefaultSize;
-  manual::console::Console con(pc, spaceSize);
-  manual::toolkit::Toolkit tk(con);
-  StringSpace::Use use(con.space);
+  manual::testing::HeadlessMachine machine;
+  machine.con.space.SetSize(spaceSize);
+  manual::toolkit::Toolkit tk(machine.con);
 
   Str docName;
   {
@@ -139,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!open) {
           // A closed handle: nothing is read.
           CHECK(line.empty());
-          CHECK(FileError(tk) == (length == 0 ? 83 : 52));
+          CHECK(FileError(tk) == (length == 0 ? err::kLineGoesOn : err::kBadFileNameOrNumber));
           CHECK(buffer.view() == before);
           break;
         }
@@ -149,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           CHECK(buffer.view().substr(0, e.bytesRead) ==
                 std::string_view(file).substr(start, e.bytesRead));
         CHECK(buffer.view().substr(e.bytesRead) == std::string_view(before).substr(e.bytesRead));
-        if (FileError(tk) == 14 && !e.line.empty() && spaceSize < StringSpace::kDefaultSize) {
+        if (FileError(tk) == err::kOutOfStringSpace && !e.line.empty() &&
+            spaceSize < StringSpace::kDefaultSize) {
           // The line's text did not fit into the string space: recorded, nothing returned.
           CHECK(line.empty());
         } else {
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           CHECK(FileError(tk) == 0);
           position = static_cast<uint32_t>(target);
         } else {
-          CHECK(FileError(tk) == 52);
+          CHECK(FileError(tk) == err::kBadFileNameOrNumber);
         }
         break;
       }
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           CHECK(FileError(tk) == 0);
           CHECK(atEnd == (position < file.size() ? 0 : -1));
         } else {
-          CHECK(atEnd == -1 && FileError(tk) == 52);
+          CHECK(atEnd == -1 && FileError(tk) == err::kBadFileNameOrNumber);
         }
         break;
       }
@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             manual::toolkit::CloseFile(tk, h);
             break;
         }
-        CHECK(FileError(tk) == 52);
+        CHECK(FileError(tk) == err::kBadFileNameOrNumber);
         break;
       }
       case 7: {  // OpenFile with a name of 0 to 70 characters; an opened file is closed again
@@ -232,15 +232,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::transform(seen.begin(), seen.end(), seen.begin(),
                        [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
         if (n == 0 || n > 64) {
-          CHECK(h == -1 && FileError(tk) == 64);
+          CHECK(h == -1 && FileError(tk) == err::kBadFileName);
         } else if (seen == kDocName) {
           CHECK(FileError(tk) == 0 && h >= 5 && (h != doc || !open));
           manual::toolkit::CloseFile(tk, h);
           CHECK(FileError(tk) == 0);
         } else if (seen == "." || seen == "..") {
-          CHECK(h == -1 && FileError(tk) == 75);  // a directory: access denied
+          CHECK(h == -1 && FileError(tk) == err::kPathFileAccessError);  // a directory
         } else {
-          CHECK(h == -1 && FileError(tk) == 53);
+          CHECK(h == -1 && FileError(tk) == err::kFileNotFound);
         }
         break;
       }
@@ -256,6 +256,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manual::toolkit::CloseFile(tk, doc);
     CHECK(FileError(tk) == 0);
   }
-  CHECK(pc.files.OpenCount() == 0);
+  CHECK(machine.pc.files.OpenCount() == 0);
   return 0;
 }

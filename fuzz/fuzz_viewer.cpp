@@ -14,10 +14,10 @@
 // A missing header byte reads as 0. Escape always ends the script.
 //
 // Checked while the viewer waits for a key, and after it returned: the line index never has an
-// entry beyond 780 and LineStart(1) is 1; NextLine stays within 1 to 781 and ScanFrontier within
+// entry beyond 780 and lineStart(1) is 1; nextLine stays within 1 to 781 and scanFrontier within
 // 1 to 780, never falling back during one view; the frame, both scroll bars and the help line are
 // intact, with exactly one marker on each track (the vertical one on rows 3 to 22); while the key
-// loop polls, the text area shows the window's lines from FirstColumn; column 80 of row 25 is
+// loop polls, the text area shows the window's lines from firstColumn; column 80 of row 25 is
 // never written; and the end of a view puts back exactly the screen that was under the frame.
 // A broken check traps.
 
@@ -35,6 +35,7 @@
 #include "console/console.h"
 #include "fuzz_support.h"
 #include "platform/headless.h"
+#include "support/machine.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"
 
@@ -133,10 +134,10 @@ NOT_STEERING void CheckFrame(const Pc& pc) {
   }
 }
 
-// Every window row shows its line from FirstColumn, 78 cells, padded with spaces.
+// Every window row shows its line from firstColumn, 78 cells, padded with spaces.
 NOT_STEERING void CheckTextArea(const Viewer& v, const Pc& pc) {
-  const auto& lines = v.window.WindowLines;
-  const int first = v.view.FirstColumn;
+  const auto& lines = v.window.windowLines;
+  const int first = v.view.firstColumn;
   for (int k = 1; k <= kRows; ++k) {
     const Str& line = lines[static_cast<size_t>(k)];
     for (int j = 0; j < kWidth; ++j) {
@@ -151,12 +152,12 @@ NOT_STEERING void CheckTextArea(const Viewer& v, const Pc& pc) {
 
 NOT_STEERING void CheckWindowState(const Viewer& v) {
   const auto& w = v.window;
-  CHECK(w.NextLine >= 1 && w.NextLine <= 781);
-  CHECK(w.ScanComplete == 0 || w.ScanComplete == -1);
-  CHECK(w.WidestLine >= 0);
-  CHECK(v.view.FirstColumn >= 1);
+  CHECK(w.nextLine >= 1 && w.nextLine <= 781);
+  CHECK(w.scanComplete == 0 || w.scanComplete == -1);
+  CHECK(w.widestLine >= 0);
+  CHECK(v.view.firstColumn >= 1);
   // Released at the end of a view, else exactly entries 0 to 780.
-  CHECK(w.LineStart.empty() || w.LineStart.size() == 781);
+  CHECK(w.lineStart.empty() || w.lineStart.size() == 781);
 }
 
 struct Observer {
@@ -173,21 +174,21 @@ struct Observer {
 };
 
 NOT_STEERING bool SameAsChecked(const Viewer& v, const Pc& pc, int waitMs, const Observer& seen) {
-  if (seen.checkedPolling != (waitMs >= 0) || seen.checkedFirstColumn != v.view.FirstColumn ||
-      seen.checkedCells != pc.cells || seen.checkedLines.size() != v.window.WindowLines.size())
+  if (seen.checkedPolling != (waitMs >= 0) || seen.checkedFirstColumn != v.view.firstColumn ||
+      seen.checkedCells != pc.cells || seen.checkedLines.size() != v.window.windowLines.size())
     return false;
   for (size_t k = 0; k < seen.checkedLines.size(); ++k)
-    if (seen.checkedLines[k] != v.window.WindowLines[k].view()) return false;
+    if (seen.checkedLines[k] != v.window.windowLines[k].view()) return false;
   return true;
 }
 
 NOT_STEERING void NoteChecked(const Viewer& v, const Pc& pc, int waitMs, Observer& seen) {
   seen.checkedPolling = waitMs >= 0;
-  seen.checkedFirstColumn = v.view.FirstColumn;
+  seen.checkedFirstColumn = v.view.firstColumn;
   seen.checkedCells = pc.cells;
-  seen.checkedLines.resize(v.window.WindowLines.size());
+  seen.checkedLines.resize(v.window.windowLines.size());
   for (size_t k = 0; k < seen.checkedLines.size(); ++k)
-    seen.checkedLines[k] = v.window.WindowLines[k].view();
+    seen.checkedLines[k] = v.window.windowLines[k].view();
 }
 
 // Checks made each time the program looks for a key.
@@ -195,22 +196,22 @@ NOT_STEERING void OnPump(const Viewer& v, const Pc& pc, int waitMs, Observer& se
   CHECK(v.view.open);
   const auto& w = v.window;
   CheckWindowState(v);
-  CHECK(w.LineStart.size() == 781);
-  CHECK(w.LineStart[1] == 1);
-  CHECK(w.ScanFrontier >= 1 && w.ScanFrontier <= 780);
-  CHECK(w.WindowLines.size() == static_cast<size_t>(kRows) + 1);
+  CHECK(w.lineStart.size() == 781);
+  CHECK(w.lineStart[1] == 1);
+  CHECK(w.scanFrontier >= 1 && w.scanFrontier <= 780);
+  CHECK(w.windowLines.size() == static_cast<size_t>(kRows) + 1);
   for (int k = 1; k <= kRows; ++k) {
-    const std::string_view text = w.WindowLines[static_cast<size_t>(k)].view();
+    const std::string_view text = w.windowLines[static_cast<size_t>(k)].view();
     CHECK(text.find('\t') == std::string_view::npos);
   }
   // Within one view the scan only goes forward, and once complete it stays complete.
   if (seen.viewOfLastPoll == seen.restarts) {
-    CHECK(w.ScanFrontier >= seen.lastFrontier);
-    CHECK(!(seen.lastComplete == -1 && w.ScanComplete == 0));
+    CHECK(w.scanFrontier >= seen.lastFrontier);
+    CHECK(!(seen.lastComplete == -1 && w.scanComplete == 0));
   }
   seen.viewOfLastPoll = seen.restarts;
-  seen.lastFrontier = w.ScanFrontier;
-  seen.lastComplete = w.ScanComplete;
+  seen.lastFrontier = w.scanFrontier;
+  seen.lastComplete = w.scanComplete;
 
   if (SameAsChecked(v, pc, waitMs, seen)) return;
   CheckFrame(pc);
@@ -226,28 +227,15 @@ constexpr int kMaxSearches = 6;
 // One step of the key script.
 void KeyStep(HeadlessBackend& backend, uint8_t b, int& searches) {
   if (b == 9 && ++searches > kMaxSearches) b = 18;
+  namespace key = manual::platform::key;
   static constexpr KeyEvent kNamed[] = {
-      {0, 72},   // Up
-      {0, 80},   // Down
-      {0, 73},   // PgUp
-      {0, 81},   // PgDn
-      {0, 71},   // Home
-      {0, 79},   // End
-      {0, 75},   // Left
-      {0, 77},   // Right
-      {0, 115},  // Ctrl+Left
-      {0, 61},   // F3
-      {13, 28},  // Enter
-      {27, 1},   // Escape
-      {8, 14},   // Backspace
-      {0, 83},   // Delete
-      {0, 82},   // Insert
-      {0, 46},   // Alt+C
-      {0, 19},   // Alt+R
-      {0, 27},   // an extended key whose code is 27: not Escape
-      {0, 59},   // F1: only a redraw
-      {0, 116},  // Ctrl+Right: only a redraw
-      {9, 15},   // Tab: ignored by the key loop, ends the field edit
+      key::kUp,        key::kDown,   key::kPageUp,    key::kPageDown, key::kHome,
+      key::kEnd,       key::kLeft,   key::kRight,     key::kCtrlLeft, key::kF3,
+      key::kEnter,     key::kEscape, key::kBackspace, key::kDelete,   key::kInsert,
+      key::kAltC,      key::kAltR,   {0, 27},  // an extended key whose code is 27: not Escape
+      key::kF1,                                // only a redraw
+      key::kCtrlRight,                         // only a redraw
+      key::kTab,                               // ignored by the key loop, ends the field edit
   };
   constexpr uint8_t kCount = sizeof kNamed / sizeof kNamed[0];
   if (b < kCount) {
@@ -255,9 +243,9 @@ void KeyStep(HeadlessBackend& backend, uint8_t b, int& searches) {
   } else if (b == 21) {
     backend.WaitIdle();  // lets the background scan run to its end first
   } else if (b == 22) {
-    for (int i = 0; i < 16; ++i) backend.Key(KeyEvent{0, 77});  // a long way right
+    for (int i = 0; i < 16; ++i) backend.Key(key::kRight);  // a long way right
   } else if (b == 23) {
-    for (int i = 0; i < 16; ++i) backend.Key(KeyEvent{0, 80});  // a long way down
+    for (int i = 0; i < 16; ++i) backend.Key(key::kDown);  // a long way down
   } else if (b < 32) {
     backend.Key(KeyEvent{0, static_cast<uint8_t>(b + 40)});  // more extended keys
   } else {
@@ -286,17 +274,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int64_t spaceSize =
       spaceChoice < 200 ? 1024 + 48 * static_cast<int64_t>(spaceChoice) : StringSpace::kDefaultSize;
-  HeadlessBackend backend;
+  manual::testing::HeadlessMachine machine;
+  machine.con.space.SetSize(spaceSize);
+  HeadlessBackend& backend = machine.backend;
   backend.idleLimit = 3;
-  Pc pc(backend);
-  manual::console::Console con(pc, spaceSize);
-  manual::toolkit::Toolkit tk(con);
-  StringSpace::Use use(con.space);
+  Pc& pc = machine.pc;
+  manual::toolkit::Toolkit tk(machine.con);
   Viewer v(tk);
 
   int searches = 0;
   for (char c : script) KeyStep(backend, static_cast<uint8_t>(c), searches);
-  backend.Key(KeyEvent{27, 1});
+  backend.Key(manual::platform::key::kEscape);
 
   // The screen under the frame: any pattern will do, as long as it is not the frame's.
   for (int i = 0; i < kScreenCells; ++i)
@@ -335,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckWindowState(v);
   if (normalReturn) {
     CHECK(fileName == "MANUAL.TXT");
-    CHECK(attr == kTextAttr || attr == 255);
+    CHECK(attr == kTextAttr);  // a search hit's redraw mode never shows in the colour
     CHECK(mode == 0 || mode == 1 || mode == 3);
   }
 

@@ -52,8 +52,7 @@ variant_args=()
 if [ "$variant" = 1 ]; then
   # The same reader without the print spooler library, to show what loading it costs at start-up.
   build_or_show cmake -S "$root" -B "$build/nocups" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DMANUAL_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Cups=TRUE -DMANUAL_CUPS_LIBRARY=OFF \
-    -DMANUAL_CUPS_INCLUDE_DIR=OFF
+    -DMANUAL_TESTS=OFF -DMANUAL_CUPS_INCLUDE_DIR=OFF
   build_or_show cmake --build "$build/nocups" --target manual
   variant_args=(--variant "reader without libcups=$build/nocups/manual")
 fi

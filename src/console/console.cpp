@@ -92,11 +92,6 @@ bool ChannelAtEnd(Console& c, Channel& ch) {
   return ch.buffer[ch.position] == 26;
 }
 
-// An extended key: character 0, or the prefix 224 or 240 of the separate cursor keys.
-bool Extended(const platform::KeyEvent& k) {
-  return k.ch == 0 || ((k.ch == 224 || k.ch == 240) && k.scan != 0);
-}
-
 }  // namespace
 
 Console::~Console() {
@@ -173,8 +168,7 @@ int CursorColumn(const Console& c) {
 Str PollKey(Console& c) {
   platform::KeyEvent k;
   if (!c.pc.PollKey(k)) return Str();
-  c.lastKey = k;
-  if (Extended(k)) {
+  if (platform::IsExtended(k)) {
     char two[2] = {0, static_cast<char>(k.scan)};
     return Str(std::string_view(two, 2));
   }
@@ -184,14 +178,23 @@ Str PollKey(Console& c) {
 bool KeyWaiting(const Console& c, char ch) {
   auto fold = [](uint8_t x) { return x >= 'a' && x <= 'z' ? static_cast<uint8_t>(x - 32) : x; };
   for (const platform::KeyEvent& k : c.pc.keys)
-    if (!Extended(k) && fold(k.ch) == fold(static_cast<uint8_t>(ch))) return true;
+    if (!platform::IsExtended(k) && fold(k.ch) == fold(static_cast<uint8_t>(ch))) return true;
   return false;
+}
+
+void WaitForKey(Console& c) {
+  while (PollKey(c).empty()) {
+  }
+}
+
+void DropTypedKeys(Console& c) {
+  while (!PollKey(c).empty()) {
+  }
 }
 
 Str ReadKey(Console& c) {
   platform::KeyEvent k = c.pc.ReadKey();
-  c.lastKey = k;
-  return CharText(Extended(k) ? 0 : k.ch);
+  return CharText(platform::IsExtended(k) ? 0 : k.ch);
 }
 
 void OpenInput(Console& c, const Str& name, int channel) {

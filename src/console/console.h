@@ -43,7 +43,6 @@ struct Console {
   // After a character went into column 80 the cursor stands past the end of that row.
   bool pastEnd = false;
   std::array<Channel, kChannels + 1> channels;  // index 0 unused
-  std::optional<platform::KeyEvent> lastKey;    // the key PollKey or ReadKey took last
   int printerColumn = 0;                        // PrinterChannel: column of the printed line
 };
 
@@ -68,6 +67,12 @@ Str ReadKey(Console& c);
 // Whether a key typed and not yet taken is the character ch, in either case of a to z. Looks
 // only at the keys the keyboard already holds; takes none of them.
 bool KeyWaiting(const Console& c, char ch);
+// Waits for any key and takes it; a key typed before counts. The wait polls: the machine sleeps
+// until a key comes.
+void WaitForKey(Console& c);
+// Takes every key typed so far and drops it, so that a WaitForKey that follows waits for a fresh
+// key.
+void DropTypedKeys(Console& c);
 
 // --- text-file channels
 void OpenInput(Console& c, const Str& name, int channel);

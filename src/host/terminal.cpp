@@ -48,8 +48,7 @@ struct TerminalBackend::Impl {
   }
 };
 
-TerminalBackend::TerminalBackend(PrinterPort& printer)
-    : printer_(printer), impl_(std::make_unique<Impl>()) {
+TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
   try {
     m.curses.Start();

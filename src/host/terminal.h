@@ -16,14 +16,12 @@
 
 namespace manual::host {
 
-using platform::PrinterPort;
-
 class TerminalBackend : public platform::Backend {
  public:
   // Takes over the terminal on standard input and output: the alternate screen, raw keys
   // (Ctrl+C, Ctrl+Z, Ctrl+S and Ctrl+Q are keys, not signals) and handlers for SIGTERM, SIGHUP,
   // SIGINT, SIGQUIT and SIGWINCH. Throws std::runtime_error when the terminal cannot be used.
-  explicit TerminalBackend(PrinterPort& printer);
+  TerminalBackend();
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -31,7 +29,6 @@ class TerminalBackend : public platform::Backend {
   void Pump(platform::Pc& pc, int waitMs) override;
   void Tone(platform::Pc& pc, int hz, double ticks) override;
   double Seconds() override;
-  PrinterPort& Printer() override { return printer_; }
 
   // Gives the terminal back as it was found: the normal screen, the shell's modes, the cursor's
   // style, the meta key's mode and the previous signal handlers. Safe to call more than once.
@@ -43,7 +40,6 @@ class TerminalBackend : public platform::Backend {
 
  private:
   struct Impl;
-  PrinterPort& printer_;
   std::unique_ptr<Impl> impl_;
   double lastBell_ = -1e9;  // when the last plain bell rang (Seconds)
 };

@@ -101,7 +101,6 @@ class HeadlessBackend : public Backend {
     screensAtTones.push_back(pc.cells);
   }
   double Seconds() override { return clock; }
-  PrinterPort& Printer() override { return printer; }
 
   // Called at the start of every look for a key, with the wait the machine asked for; tests use it
   // to see the screen as the user would while the program waits.
@@ -110,7 +109,6 @@ class HeadlessBackend : public Backend {
   std::vector<ToneRecord> tones;
   // The cells of the screen as each tone sounded.
   std::vector<std::array<uint16_t, kScreenCells>> screensAtTones;
-  RecordingPrinter printer;
   double clock = 0;
   int pumps = 0;
   // Idle looks without a key before the program counts as stuck.
@@ -120,6 +118,14 @@ class HeadlessBackend : public Backend {
   struct IdleMark {};
   std::deque<std::variant<KeyEvent, IdleMark>> script_;
   int idleLooks_ = 0;
+};
+
+// A PC on the headless backend with a recording printer on its port: the machine every test,
+// benchmark and fuzz target builds on.
+struct HeadlessPc {
+  HeadlessBackend backend;
+  RecordingPrinter printer;
+  Pc pc{backend, printer};
 };
 
 }  // namespace manual::platform

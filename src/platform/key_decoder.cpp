@@ -14,20 +14,20 @@ struct NamedScans {
 };
 
 constexpr NamedScans kNamedScans[] = {
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {73, 73, 132, 153},    // PgUp
-    {81, 81, 118, 161},    // PgDn
-    {82, 82, 146, 162},    // Insert
-    {83, 83, 147, 163},    // Delete
-    {76, 76, 143, 76},     // keypad centre (5 without NumLock)
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
+    {scan::kUp, scan::kUp, 141, 152},
+    {scan::kDown, scan::kDown, 145, 160},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, 155},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, 157},
+    {scan::kHome, scan::kHome, 119, 151},
+    {scan::kEnd, scan::kEnd, 117, 159},
+    {scan::kPageUp, scan::kPageUp, 132, 153},
+    {scan::kPageDown, scan::kPageDown, 118, 161},
+    {scan::kInsert, scan::kInsert, 146, 162},
+    {scan::kDelete, scan::kDelete, 147, 163},
+    {76, 76, 143, 76},  // keypad centre (5 without NumLock)
+    {scan::kF1, 84, 94, 104},
+    {60, 85, 95, 105},  // F2
+    {scan::kF3, 86, 96, 106},
     {62, 87, 97, 107},     // F4
     {63, 88, 98, 108},     // F5
     {64, 89, 99, 109},     // F6
@@ -39,11 +39,11 @@ constexpr NamedScans kNamedScans[] = {
     {134, 136, 138, 140},  // F12
 };
 
-constexpr KeyEvent kEscape{27, 1};
-constexpr KeyEvent kEnter{13, 28};
-constexpr KeyEvent kBackspace{8, 14};
-constexpr KeyEvent kTab{9, 15};
-constexpr KeyEvent kShiftTab{0, 15};
+using key::kBackspace;
+using key::kEnter;
+using key::kEscape;
+using key::kShiftTab;
+using key::kTab;
 
 // The key press of a typed character: control characters, ASCII, code page 437 characters.
 std::optional<KeyEvent> CharKey(char32_t c) {
@@ -93,8 +93,8 @@ std::optional<KeyEvent> AltCharKey(char32_t c) {
     if (scan != 0) return KeyEvent{0, scan};
     return std::nullopt;
   }
-  if (c == 127 || c == 8) return KeyEvent{0, 14};
-  if (c == 13) return KeyEvent{0, 28};
+  if (c == 127 || c == 8) return KeyEvent{0, scan::kBackspace};
+  if (c == 13) return KeyEvent{0, scan::kEnter};
   if (c == 9) return KeyEvent{0, 165};
   return std::nullopt;
 }

@@ -2,7 +2,7 @@
 
 namespace manual::platform {
 
-Pc::Pc(Backend& backend) : backend_(backend) {
+Pc::Pc(Backend& backend, PrinterPort& printer) : backend_(backend), printer_(printer) {
   cells.fill(0x0720);
 }
 
@@ -16,15 +16,15 @@ void Pc::SetTextMode() {
 
 uint8_t Pc::ReadPort(uint16_t port) {
   ++statusPortReads;
+  uint8_t value = 0xFF;
   if (port == 0x3DA) {
     // A retrace interval shows up on every third reading.
-    return (++retracePhase_ % 3 == 0) ? 0x01 : 0x00;
+    value = (++retracePhase_ % 3 == 0) ? 0x01 : 0x00;
+  } else if (port == 0x3BA) {
+    value = !adapter.monoStatusToggles ? 0x00 : (++monoSyncPhase_ & 1) ? 0x80 : 0x00;
   }
-  if (port == 0x3BA) {
-    if (!adapter.monoStatusToggles) return 0x00;
-    return (++monoSyncPhase_ & 1) ? 0x80 : 0x00;
-  }
-  return 0xFF;
+  if (onStatusRead) onStatusRead(port, value);
+  return value;
 }
 
 bool Pc::PollKey(KeyEvent& key) {

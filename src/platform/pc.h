@@ -10,10 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/keys.h"
 #include "platform/printer_port.h"
 
 namespace manual::platform {
@@ -21,13 +23,6 @@ namespace manual::platform {
 constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 constexpr int kScreenCells = kScreenRows * kScreenColumns;
-
-// One key press as the BIOS keyboard reports it.
-struct KeyEvent {
-  uint8_t ch = 0;    // character code; 0 (or 224/240) for an extended key
-  uint8_t scan = 0;  // scan code
-  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
-};
 
 // The video adapter as the identification services and status ports present it. The defaults
 // describe a colour VGA, which is what the terminal backend answers as.
@@ -57,19 +52,18 @@ class Backend {
   virtual void Tone(Pc& pc, int hz, double ticks) = 0;
   // Seconds on a monotonic clock.
   virtual double Seconds() = 0;
-  virtual PrinterPort& Printer() = 0;
 };
 
 class Pc {
  public:
-  explicit Pc(Backend& backend);
+  // The PC on a backend, with a printer on its parallel port.
+  Pc(Backend& backend, PrinterPort& printer);
 
   // --- cell memory: 25 x 80 cells, character in the low byte, attribute in the high byte
   std::array<uint16_t, kScreenCells> cells{};
 
   // --- video services
   int Columns() const { return kScreenColumns; }  // video 0Fh: columns of the current mode
-  int ActivePage() const { return 0; }            // video 0Fh: page on display
   // Video 00h: sets 80 x 25 colour text (mode 3), clears the cells to light grey spaces, cursor
   // home.
   void SetTextMode();
@@ -84,6 +78,9 @@ class Pc {
   // sync of a monochrome card). Every read is counted.
   uint8_t ReadPort(uint16_t port);
   uint64_t statusPortReads = 0;
+  // Called after every status-port reading with the port and the value read: lets a test see the
+  // order of the readings and the cell accesses between them.
+  std::function<void(uint16_t port, uint8_t value)> onStatusRead;
   void MaskInterrupts() { ++interruptMasks; }
   void UnmaskInterrupts() {}
   uint64_t interruptMasks = 0;
@@ -120,7 +117,7 @@ class Pc {
   // --- clock, speaker, printer, files
   double Seconds() { return backend_.Seconds(); }
   void Sound(int hz, double ticks);
-  PrinterPort& Printer() { return backend_.Printer(); }
+  PrinterPort& Printer() { return printer_; }
   DosFiles files;
 
   Backend& backend() { return backend_; }
@@ -130,6 +127,7 @@ class Pc {
 
  private:
   Backend& backend_;
+  PrinterPort& printer_;
   uint64_t activity_ = 0;
   uint64_t lastEmptyPollActivity_ = UINT64_MAX;
   uint32_t retracePhase_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "toolkit/screen.h"
 
@@ -9,15 +10,9 @@ namespace manual::toolkit {
 
 namespace {
 
+namespace scan = platform::scan;
+
 constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kScanHome = 71;
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanEnd = 79;
-constexpr uint8_t kScanInsert = 82;
-constexpr uint8_t kScanDelete = 83;
-constexpr uint8_t kScanAltC = 46;
-constexpr uint8_t kScanAltR = 19;
 
 bool NumericChar(uint8_t ch) {
   return (ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == '.' || ch == 'E' || ch == 'e';
@@ -27,20 +22,150 @@ uint8_t Capital(uint8_t ch, bool capitals) {
   return capitals && ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 'a' + 'A') : ch;
 }
 
-// The field of the editor state and the cell work on it.
-class Field {
+// One call of the editor: the field of the editor state, the text the call was given, and the
+// cursor column on the field's row. Each step of the call is one method.
+class Edit {
  public:
-  Field(Toolkit& tk) : tk_(tk), st_(tk.editor) {}
+  Edit(Toolkit& tk, const console::Str& text, int numericOnly)
+      : tk_(tk), st_(tk.editor), text_(text), numericOnly_(numericOnly) {}
 
+  // A new edit of the field at (row, column) as wide as the text: remembers the cursor shape and
+  // the options for later calls, shows the text and puts the cursor on the first cell. Returns
+  // false, with the cursor shape as it was, when the text is empty: then there is no field.
+  bool Start(int upperCase, int attrEdit, int row, int column) {
+    platform::Pc& pc = tk_.pc;
+    st_.savedCursorStart = pc.cursorStart;
+    st_.savedCursorEnd = pc.cursorEnd;
+    // How far the shape's end line lies below its start line, as an 8-bit signed difference.
+    auto spread = static_cast<int8_t>(static_cast<uint8_t>(pc.cursorEnd - pc.cursorStart));
+    st_.insertMode = spread >= 4;
+    st_.fieldRow = row;
+    st_.firstColumn = column;
+    st_.editAttr = static_cast<uint8_t>(attrEdit & 0xFF);
+    st_.capitals = upperCase == 1;
+    if (text_.empty()) {
+      // No field: a later resume starts a new edit.
+      st_.width = 0;
+      st_.lastColumn = column - 1;
+      RestoreCursorShape();
+      return false;
+    }
+    st_.width = text_.size();
+    st_.lastColumn = column + st_.width - 1;
+    Show(st_.editAttr);
+    cursor_ = first();
+    return true;
+  }
+
+  // Resumes the field of the most recent new edit with the cursor on `column`, moved into the
+  // field, and the field's cells in attrEdit.
+  void Resume(int column, int attrEdit) {
+    cursor_ = std::clamp(column, first(), last());
+    SetAttr(static_cast<uint8_t>(attrEdit & 0xFF));
+  }
+
+  // Reads keys, waiting for each with the cursor on the field, until one ends the edit; returns
+  // that key's exit code.
+  int ReadKeys() {
+    SetCursorShape();
+    for (;;) {
+      tk_.pc.cursorRow = st_.fieldRow - 1;
+      tk_.pc.cursorColumn = cursor_ - 1;
+      platform::KeyEvent pressed = tk_.pc.ReadKey();
+      // The keyboard's wait-for-key service reports the separate cursor keys of an extended
+      // keyboard (prefix 224 or 240) as extended keys, like the keypad ones.
+      std::optional<int> code = platform::IsExtended(pressed) ? ExtendedKey(pressed.scan)
+                                : pressed.ch == kBackspace    ? Backspace()
+                                : pressed.ch < 32             ? std::optional<int>(pressed.ch)
+                                                              : Character(pressed.ch);
+      if (code) return *code;
+    }
+  }
+
+  // Leaves the field: its characters into text, the length up to the last non-space into
+  // outLength, attrAfter onto its cells, and the cursor shape the most recent new edit found.
+  void Finish(console::Str& text, int& outLength, int attrAfter) {
+    st_.lastCursorColumn = cursor_;
+    int lastNonSpace = LastNonSpace();
+    outLength = lastNonSpace >= first() ? lastNonSpace - first() + 1 : 0;
+    int n = std::min(st_.width, text.size());
+    for (int i = 0; i < n; ++i) text.set(i, LoadCellChar(tk_, Cell(first() + i)));
+    SetAttr(static_cast<uint8_t>(attrAfter & 0xFF));
+    RestoreCursorShape();
+  }
+
+ private:
   int first() const { return st_.firstColumn; }
   int last() const { return st_.lastColumn; }
   int Cell(int column) { return CellNumber(tk_, st_.fieldRow, column); }
 
-  // Writes the characters of text, in capitals when the flag says so, with attr.
-  void Show(const console::Str& text, uint8_t attr) {
-    int n = std::min(st_.width, text.size());
+  // --- the keys; each returns the exit code when the key ends the edit
+
+  // Backspace deletes the character before the cursor; on the first cell it ends the edit.
+  std::optional<int> Backspace() {
+    if (cursor_ == first()) return kBackspace;
+    --cursor_;
+    DeleteAt(cursor_);
+    return std::nullopt;
+  }
+
+  // A typed character goes into the cursor cell (opening a gap first in insert mode); typed into
+  // the last cell it ends the edit. A numeric field takes only the characters of a number.
+  std::optional<int> Character(uint8_t ch) {
+    if (numericOnly_ == 1 && !NumericChar(ch)) return std::nullopt;
+    if (st_.insertMode) OpenAt(cursor_);
+    ch = Capital(ch, st_.capitals);
+    StoreCellChar(tk_, Cell(cursor_), ch);
+    if (cursor_ == last()) return ch;
+    ++cursor_;
+    return std::nullopt;
+  }
+
+  // The editing keys; every other extended key ends the edit with minus its scan code, and so do
+  // Left on the first cell and Right on the last.
+  std::optional<int> ExtendedKey(uint8_t code) {
+    switch (code) {
+      case scan::kLeft:
+        if (cursor_ == first()) return -scan::kLeft;
+        --cursor_;
+        break;
+      case scan::kRight:
+        if (cursor_ == last()) return -scan::kRight;
+        ++cursor_;
+        break;
+      case scan::kDelete:
+        DeleteAt(cursor_);
+        break;
+      case scan::kHome:
+        cursor_ = first();
+        break;
+      case scan::kEnd:
+        cursor_ = std::min(LastNonSpace() + 1, last());
+        break;
+      case scan::kAltC:
+        FillCells(tk_, Cell(first()), st_.width, CellValue(' ', st_.editAttr));
+        cursor_ = first();
+        break;
+      case scan::kAltR:
+        Show(st_.editAttr);
+        break;
+      case scan::kInsert:
+        st_.insertMode = !st_.insertMode;
+        SetCursorShape();
+        break;
+      default:
+        return -code;
+    }
+    return std::nullopt;
+  }
+
+  // --- the cell work on the field
+
+  // Writes the characters of the call's text, in capitals when the flag says so, with attr.
+  void Show(uint8_t attr) {
+    int n = std::min(st_.width, text_.size());
     for (int i = 0; i < n; ++i)
-      StoreCell(tk_, Cell(first() + i), CellValue(Capital(text.at(i), st_.capitals), attr));
+      StoreCell(tk_, Cell(first() + i), CellValue(Capital(text_.at(i), st_.capitals), attr));
   }
 
   void SetAttr(uint8_t attr) {
@@ -63,6 +188,8 @@ class Field {
     return first() - 1;
   }
 
+  // --- the cursor shape: a block in insert mode, a line in overwrite mode
+
   void SetCursorShape() {
     bool tall = HasTallCharacterCell(tk_);
     if (st_.insertMode) {
@@ -74,9 +201,16 @@ class Field {
     }
   }
 
- private:
+  void RestoreCursorShape() {
+    tk_.pc.cursorStart = st_.savedCursorStart;
+    tk_.pc.cursorEnd = st_.savedCursorEnd;
+  }
+
   Toolkit& tk_;
   EditFieldState& st_;
+  const console::Str& text_;
+  const int numericOnly_;
+  int cursor_ = 0;
 };
 
 }  // namespace
@@ -84,130 +218,16 @@ class Field {
 void EditField(Toolkit& tk, console::Str& text, int& outLength, int& actionOrKey, int numericOnly,
                int upperCase, int attrAfter, int attrEdit, int row, int column) {
   EnsureDisplayDetected(tk);
-  platform::Pc& pc = tk.pc;
-  EditFieldState& st = tk.editor;
-  Field field(tk);
-  int cursor;  // column of the cursor on the field's row
-
-  bool resume =
-      (actionOrKey == kResumeAtLastPosition || actionOrKey == kResumeAtColumn) && st.width > 0;
-  if (resume) {
-    int wanted = actionOrKey == kResumeAtLastPosition ? st.lastCursorColumn : column;
-    cursor = std::clamp(wanted, field.first(), field.last());
-    field.SetAttr(static_cast<uint8_t>(attrEdit & 0xFF));
-  } else {
-    st.savedCursorStart = pc.cursorStart;
-    st.savedCursorEnd = pc.cursorEnd;
-    // How far the shape's end line lies below its start line, as an 8-bit signed difference.
-    auto spread = static_cast<int8_t>(static_cast<uint8_t>(pc.cursorEnd - pc.cursorStart));
-    st.insertMode = spread >= 4 ? 1 : 0;
-    st.fieldRow = row;
-    st.firstColumn = column;
-    st.editAttr = static_cast<uint8_t>(attrEdit & 0xFF);
-    st.capitals = upperCase == 1;
-    if (text.empty()) {
-      // No field: a later resume starts a new edit.
-      st.width = 0;
-      st.lastColumn = column - 1;
-      pc.cursorStart = st.savedCursorStart;
-      pc.cursorEnd = st.savedCursorEnd;
-      return;
-    }
-    st.width = text.size();
-    st.lastColumn = column + st.width - 1;
-    field.Show(text, st.editAttr);
-    cursor = field.first();
-  }
-
-  int code = 0;
-  field.SetCursorShape();
-  for (bool editing = true; editing;) {
-    pc.cursorRow = st.fieldRow - 1;
-    pc.cursorColumn = cursor - 1;
-    platform::KeyEvent key = pc.ReadKey();
-    uint8_t ch = key.ch;
-    // The keyboard's wait-for-key service reports the separate cursor keys of an extended
-    // keyboard (prefix 224 or 240) as extended keys, like the keypad ones.
-    if ((ch == 224 || ch == 240) && key.scan != 0) ch = 0;
-
-    if (ch == kBackspace) {
-      if (cursor == field.first()) {
-        code = kBackspace;
-        editing = false;
-      } else {
-        --cursor;
-        field.DeleteAt(cursor);
-      }
-    } else if (ch >= 1 && ch <= 31) {
-      code = ch;
-      editing = false;
-    } else if (ch >= 32) {
-      if (numericOnly == 1 && !NumericChar(ch)) continue;
-      if (st.insertMode) field.OpenAt(cursor);
-      ch = Capital(ch, st.capitals);
-      StoreCellChar(tk, field.Cell(cursor), ch);
-      if (cursor == field.last()) {
-        code = ch;
-        editing = false;
-      } else {
-        ++cursor;
-      }
-    } else {
-      switch (key.scan) {
-        case kScanLeft:
-          if (cursor == field.first()) {
-            code = -kScanLeft;
-            editing = false;
-          } else {
-            --cursor;
-          }
-          break;
-        case kScanRight:
-          if (cursor == field.last()) {
-            code = -kScanRight;
-            editing = false;
-          } else {
-            ++cursor;
-          }
-          break;
-        case kScanDelete:
-          field.DeleteAt(cursor);
-          break;
-        case kScanHome:
-          cursor = field.first();
-          break;
-        case kScanEnd:
-          cursor = std::min(field.LastNonSpace() + 1, field.last());
-          break;
-        case kScanAltC:
-          FillCells(tk, field.Cell(field.first()), st.width, CellValue(' ', st.editAttr));
-          cursor = field.first();
-          break;
-        case kScanAltR:
-          field.Show(text, st.editAttr);
-          break;
-        case kScanInsert:
-          st.insertMode = st.insertMode ? 0 : 1;
-          field.SetCursorShape();
-          break;
-        default:
-          code = -key.scan;
-          editing = false;
-          break;
-      }
-    }
-  }
-
-  st.lastRow = pc.cursorRow + 1;
-  st.lastCursorColumn = pc.cursorColumn + 1;
-  actionOrKey = code;
-  int lastNonSpace = field.LastNonSpace();
-  outLength = lastNonSpace >= field.first() ? lastNonSpace - field.first() + 1 : 0;
-  int n = std::min(st.width, text.size());
-  for (int i = 0; i < n; ++i) text.set(i, LoadCellChar(tk, field.Cell(field.first() + i)));
-  field.SetAttr(static_cast<uint8_t>(attrAfter & 0xFF));
-  pc.cursorStart = st.savedCursorStart;
-  pc.cursorEnd = st.savedCursorEnd;
+  Edit edit(tk, text, numericOnly);
+  bool resume = (actionOrKey == kResumeAtLastPosition || actionOrKey == kResumeAtColumn) &&
+                tk.editor.width > 0;
+  if (resume)
+    edit.Resume(actionOrKey == kResumeAtLastPosition ? tk.editor.lastCursorColumn : column,
+                attrEdit);
+  else if (!edit.Start(upperCase, attrEdit, row, column))
+    return;
+  actionOrKey = edit.ReadKeys();
+  edit.Finish(text, outLength, attrAfter);
 }
 
 }  // namespace manual::toolkit

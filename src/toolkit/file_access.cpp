@@ -13,16 +13,11 @@ using platform::DosStatus;
 
 namespace {
 
-// Internal codes of DosErrorTable.
-constexpr int kCodeBadHandle = 6;
-constexpr int kCodeBadName = 19;
-constexpr int kCodeNothingLeft = 23;
-constexpr int kCodeLineGoesOn = 27;
-constexpr int kCodeLockViolation = 30;
-constexpr int kCodeSharingViolation = 31;
+// Internal codes of DosErrorTable: the entries the operations record for failures of their own.
+constexpr int kCodeBadHandle = 6, kCodeBadName = 19, kCodeNothingLeft = 23, kCodeLineGoesOn = 27,
+              kCodeLockViolation = 30, kCodeSharingViolation = 31;
 
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kCtrlZ = 26;
+constexpr uint8_t kCr = 13, kCtrlZ = 26;
 
 // The outcome of one DOS call as the operation sees it.
 enum class Outcome {
@@ -81,54 +76,63 @@ class Guard {
 }  // namespace
 
 const std::array<ErrorNumber, 34>& DosErrorTable() {
+  using namespace console::err;
   static const std::array<ErrorNumber, 34> table = {
-      0,    // 0
-      127,  // 1
-      53,   // 2 file not found
-      76,   // 3 path not found
-      78,   // 4 too many open files
-      75,   // 5 access denied
-      52,   // 6 invalid handle; also a handle refused by CloseFile or SeekFile
-      127, 127, 127, 127, 127, 127, 127, 127,  // 7 to 14
-      77,                                      // 15
-      75,                                      // 16
-      74,                                      // 17
-      53,                                      // 18
-      64,                                      // 19: name refused by OpenFile
-      58,                                      // 20
-      61,                                      // 21
-      67,                                      // 22
-      62,                                      // 23: nothing left to read
-      80,                                      // 24
-      81,                                      // 25
-      82,                                      // 26
-      83,                                      // 27: no line end within a full buffer
-      84,                                      // 28
-      73,                                      // 29
-      85,                                      // 30: lock violation
-      86,                                      // 31: sharing violation
-      87,                                      // 32
-      127,                                     // 33 and above
+      kNone,                 // 0
+      kUnknownDosError,      // 1
+      kFileNotFound,         // 2
+      kPathNotFound,         // 3
+      kDosTooManyOpenFiles,  // 4
+      kPathFileAccessError,  // 5 access denied
+      kBadFileNameOrNumber,  // 6 invalid handle; also a handle refused by CloseFile or SeekFile
+      kUnknownDosError,      // 7
+      kUnknownDosError,      // 8
+      kUnknownDosError,      // 9
+      kUnknownDosError,      // 10
+      kUnknownDosError,      // 11
+      kUnknownDosError,      // 12
+      kUnknownDosError,      // 13
+      kUnknownDosError,      // 14
+      kInvalidDrive,         // 15
+      kPathFileAccessError,  // 16
+      kNotSameDevice,        // 17
+      kFileNotFound,         // 18
+      kBadFileName,          // 19: name refused by OpenFile
+      kDosUnknownUnit,       // 20
+      kDosDriveNotReady,     // 21
+      kTooManyFiles,         // 22
+      kInputPastEnd,         // 23: nothing left to read
+      kBadRequestLength,     // 24
+      kSeekError,            // 25
+      kUnknownMedia,         // 26
+      kLineGoesOn,           // 27: no line end within a full buffer
+      kDosOutOfPaper,        // 28
+      kDosWriteFault,        // 29
+      kLockViolation,        // 30: lock violation
+      kSharingViolation,     // 31: sharing violation
+      kDosSharingViolation,  // 32
+      kUnknownDosError,      // 33 and above
   };
   return table;
 }
 
 const std::array<ErrorNumber, 14>& CriticalErrorTable() {
+  using namespace console::err;
   static const std::array<ErrorNumber, 14> table = {
-      70,   // 0 write-protected disk
-      68,   // 1 unit not recognised
-      71,   // 2 drive not ready
-      57,   // 3 command not recognised
-      57,   // 4 data error
-      57,   // 5 bad request structure length
-      57,   // 6 seek error
-      72,   // 7 media type not recognised
-      57,   // 8 sector not found
-      27,   // 9 printer out of paper
-      25,   // 10 write fault
-      57,   // 11 read fault
-      57,   // 12 general failure
-      127,  // 13 and above
+      kPermissionDenied,   // 0 write-protected disk
+      kDeviceUnavailable,  // 1 unit not recognised
+      kDiskNotReady,       // 2 drive not ready
+      kDeviceIoError,      // 3 command not recognised
+      kDeviceIoError,      // 4 data error
+      kDeviceIoError,      // 5 bad request structure length
+      kDeviceIoError,      // 6 seek error
+      kDiskMediaError,     // 7 media type not recognised
+      kDeviceIoError,      // 8 sector not found
+      kOutOfPaper,         // 9 printer out of paper
+      kDeviceFault,        // 10 write fault
+      kDeviceIoError,      // 11 read fault
+      kDeviceIoError,      // 12 general failure
+      kUnknownDosError,    // 13 and above
   };
   return table;
 }

@@ -22,11 +22,10 @@ struct EditFieldState {
   int width = 0;                 // 0: no field yet
   uint8_t editAttr = 0;          // attrEdit of the most recent new edit (Alt+C)
   bool capitals = false;         // upperCase of the most recent new edit was 1
-  int insertMode = 0;            // 1 insert, 0 overwrite
+  bool insertMode = false;       // insert, else overwrite
   uint8_t savedCursorStart = 0;  // cursor shape when the most recent new edit began
   uint8_t savedCursorEnd = 0;
-  int lastRow = 0;  // cursor position when the most recent call ended
-  int lastCursorColumn = 0;
+  int lastCursorColumn = 0;  // cursor column when the most recent call ended
 };
 
 }  // namespace manual::toolkit

@@ -6,21 +6,25 @@
 
 namespace manual::toolkit {
 
-void PutText(Toolkit& tk, const console::Str& text, int attr) {
+void PutTextAt(Toolkit& tk, int row, int column, const console::Str& text, int attr) {
   EnsureDisplayDetected(tk);
   uint8_t a = static_cast<uint8_t>(attr & 0xFF);
-  int cell = tk.pc.cursorRow * tk.pc.Columns() + tk.pc.cursorColumn;
+  int cell = CellNumber(tk, row, column);
   HideMouse(tk);
   for (int i = 0; i < text.size(); ++i) PutCell(tk, cell + i, text.at(i), a);
   ShowMouse(tk);
 }
 
-void PutLineWindow(Toolkit& tk, const console::Str* firstLine, int rowCount, int firstChar,
-                   int width, int attr) {
+void PutText(Toolkit& tk, const console::Str& text, int attr) {
+  PutTextAt(tk, tk.pc.cursorRow + 1, tk.pc.cursorColumn + 1, text, attr);
+}
+
+void PutLineWindowAt(Toolkit& tk, int row, int column, const console::Str* firstLine, int rowCount,
+                     int firstChar, int width, int attr) {
   EnsureDisplayDetected(tk);
   uint8_t a = static_cast<uint8_t>(attr & 0xFF);
   int columns = tk.pc.Columns();
-  int topLeft = tk.pc.cursorRow * columns + tk.pc.cursorColumn;
+  int topLeft = CellNumber(tk, row, column);
   for (int k = 0; k < rowCount; ++k) {
     const console::Str& line = firstLine[k];
     int cell = topLeft + k * columns;
@@ -32,6 +36,12 @@ void PutLineWindow(Toolkit& tk, const console::Str* firstLine, int rowCount, int
       PutCell(tk, cell + j, ch, a);
     }
   }
+}
+
+void PutLineWindow(Toolkit& tk, const console::Str* firstLine, int rowCount, int firstChar,
+                   int width, int attr) {
+  PutLineWindowAt(tk, tk.pc.cursorRow + 1, tk.pc.cursorColumn + 1, firstLine, rowCount, firstChar,
+                  width, attr);
 }
 
 void RotateLinesUp(console::Str* firstLine, int count) {

@@ -16,69 +16,69 @@ using toolkit::SeekFile;
 
 namespace {
 
-constexpr console::ErrorNumber kLineGoesOn = 83;
+using console::err::kLineGoesOn;
 
-// Records LineStart(n + 1) after line n was read with rawLength bytes: 2 more for its CR LF.
+// Records lineStart(n + 1) after line n was read with rawLength bytes: 2 more for its CR LF.
 // Nothing is written beyond the last entry of the index.
 void RecordNextStart(LineWindow& w, int n, int rawLength) {
-  if (n < 1 || n >= LineWindow::MaxLines || n + 1 >= static_cast<int>(w.LineStart.size())) return;
-  w.LineStart[static_cast<size_t>(n) + 1] = LineStartOf(w, n) + rawLength + 2;
+  if (n < 1 || n >= kMaxLines || n + 1 >= static_cast<int>(w.lineStart.size())) return;
+  w.lineStart[static_cast<size_t>(n) + 1] = LineStartOf(w, n) + rawLength + 2;
 }
 
 // Positions the file at the start of line n (a far position when its start is not known).
 void SeekLine(LineWindow& w, int n) {
-  SeekFile(w.tk, w.DocHandle, LineStartOf(w, n) - 1);
+  SeekFile(w.tk, w.docHandle, LineStartOf(w, n) - 1);
 }
 
 // Positions the file at the line below the window when that line's start is known, so that an end
 // test speaks of the window wherever the scan or a search read last.
 void PositionBelowWindow(LineWindow& w) {
-  if (LineStartOf(w, w.NextLine) != 0) SeekLine(w, w.NextLine);
+  if (LineStartOf(w, w.nextLine) != 0) SeekLine(w, w.nextLine);
 }
 
 Str& Slot(LineWindow& w, int slot) {
-  return w.WindowLines[static_cast<size_t>(slot)];
+  return w.windowLines[static_cast<size_t>(slot)];
 }
 
 void Widen(LineWindow& w, const Str& cleaned) {
-  w.WidestLine = MaxOf(w.WidestLine, TextLength(cleaned));
+  w.widestLine = MaxOf(w.widestLine, TextLength(cleaned));
 }
 
 // Makes sure the arrays match the window's rows.
 void FitArrays(LineWindow& w) {
-  if (w.WindowRows < 1) w.WindowRows = 1;
-  if (w.WindowLines.size() != static_cast<size_t>(w.WindowRows) + 1)
-    w.WindowLines.resize(static_cast<size_t>(w.WindowRows) + 1);
-  if (w.LineStart.size() != static_cast<size_t>(LineWindow::MaxLines) + 1)
-    w.LineStart.assign(static_cast<size_t>(LineWindow::MaxLines) + 1, 0);
+  if (w.windowRows < 1) w.windowRows = 1;
+  if (w.windowLines.size() != static_cast<size_t>(w.windowRows) + 1)
+    w.windowLines.resize(static_cast<size_t>(w.windowRows) + 1);
+  if (w.lineStart.size() != static_cast<size_t>(kMaxLines) + 1)
+    w.lineStart.assign(static_cast<size_t>(kMaxLines) + 1, 0);
 }
 
 }  // namespace
 
 int32_t LineStartOf(const LineWindow& w, int n) {
-  if (n < 1 || n > LineWindow::MaxLines || n >= static_cast<int>(w.LineStart.size())) return 0;
-  return w.LineStart[static_cast<size_t>(n)];
+  if (n < 1 || n > kMaxLines || n >= static_cast<int>(w.lineStart.size())) return 0;
+  return w.lineStart[static_cast<size_t>(n)];
 }
 
 void InitWindow(LineWindow& w, int windowRows, int cleanOption) {
-  w.WindowRows = static_cast<int16_t>(std::max(windowRows, 1));
-  w.CleanOption = static_cast<int16_t>(cleanOption);
-  w.WindowLines.clear();
-  w.WindowLines.resize(static_cast<size_t>(w.WindowRows) + 1);
-  w.LineStart.assign(static_cast<size_t>(LineWindow::MaxLines) + 1, 0);
-  w.ScanComplete = 0;
-  w.ReadBuffer = console::SpaceText(LineWindow::ReadBufferLength);
+  w.windowRows = static_cast<int16_t>(std::max(windowRows, 1));
+  w.cleanOption = static_cast<int16_t>(cleanOption);
+  w.windowLines.clear();
+  w.windowLines.resize(static_cast<size_t>(w.windowRows) + 1);
+  w.lineStart.assign(static_cast<size_t>(kMaxLines) + 1, 0);
+  w.scanComplete = 0;
+  w.readBuffer = console::SpaceText(kReadBufferLength);
 }
 
 void ReleaseWindow(LineWindow& w) {
-  std::vector<Str>().swap(w.WindowLines);
-  std::vector<int32_t>().swap(w.LineStart);
-  w.ScannedText.clear();
-  w.ReadBuffer.clear();
+  std::vector<Str>().swap(w.windowLines);
+  std::vector<int32_t>().swap(w.lineStart);
+  w.scannedText.clear();
+  w.readBuffer.clear();
 }
 
 void LowMemoryCheck(LineWindow& w) {
-  if (console::FreeStringSpace(w.tk.con) < LineWindow::LowMemoryLimit) {
+  if (console::FreeStringSpace(w.tk.con) < kLowMemoryLimit) {
     toolkit::SetFileError(w.tk, console::err::kOutOfStringSpace);
     throw LowMemoryExit();
   }
@@ -87,131 +87,124 @@ void LowMemoryCheck(LineWindow& w) {
 void ContinueLine(LineWindow& w, Str& text) {
   while (FileError(w.tk) == kLineGoesOn) {
     LowMemoryCheck(w);
-    text.append(ReadFileLine(w.tk, w.DocHandle, w.ReadBuffer).view());
+    text.append(ReadFileLine(w.tk, w.docHandle, w.readBuffer).view());
   }
 }
 
 void JoinLine(LineWindow& w, Str& text) {
   LowMemoryCheck(w);
-  text.append(ReadFileLine(w.tk, w.DocHandle, w.ReadBuffer).view());
+  text.append(ReadFileLine(w.tk, w.docHandle, w.readBuffer).view());
   ContinueLine(w, text);
 }
 
 Str ReadLineAt(LineWindow& w, int n) {
   SeekLine(w, n);
-  Str text = ReadFileLine(w.tk, w.DocHandle, w.ReadBuffer);
+  Str text = ReadFileLine(w.tk, w.docHandle, w.readBuffer);
   ContinueLine(w, text);
   return text;
 }
 
-void ReadWindowLine(LineWindow& w) {
-  Str& slot = Slot(w, w.TargetSlot);
-  slot.clear();
-  JoinLine(w, slot);
-  w.ScanFrontier = MaxOf(w.ScanFrontier, w.TargetSlot);
+void ReadWindowLine(LineWindow& w, int slot) {
+  Str& text = Slot(w, slot);
+  text.clear();
+  JoinLine(w, text);
+  w.scanFrontier = MaxOf(w.scanFrontier, static_cast<int16_t>(slot));
 }
 
 namespace {
 // Reads `line` into window slot `slot` from where the file stands, records where the next line
-// starts, cleans the text and, when asked, lets it widen WidestLine.
+// starts, cleans the text and, when asked, lets it widen widestLine.
 void ReadIndexedLine(LineWindow& w, int line, int slot, bool widen) {
-  w.TargetSlot = static_cast<int16_t>(slot);
-  ReadWindowLine(w);
+  ReadWindowLine(w, slot);
   RecordNextStart(w, line, TextLength(Slot(w, slot)));
-  CleanLine(Slot(w, slot), w.CleanOption);
+  CleanLine(Slot(w, slot), w.cleanOption);
   if (widen) Widen(w, Slot(w, slot));
 }
 }  // namespace
 
-int16_t OpenWindow(LineWindow& w, const Str& fileName, int windowRows, int cleanOption) {
-  w.WindowRows = static_cast<int16_t>(windowRows);
-  w.CleanOption = static_cast<int16_t>(cleanOption);
-  return OpenWindow(w, fileName);
-}
-
 int16_t OpenWindow(LineWindow& w, const Str& fileName) {
   FitArrays(w);
-  if (w.ReadBuffer.empty()) w.ReadBuffer = console::SpaceText(LineWindow::ReadBufferLength);
-  toolkit::OpenFile(w.tk, fileName, w.DocHandle);
+  if (w.readBuffer.empty()) w.readBuffer = console::SpaceText(kReadBufferLength);
+  toolkit::OpenFile(w.tk, fileName, w.docHandle);
   if (toolkit::FileErrorFlag(w.tk) == toolkit::kFileTrue) return toolkit::kFileFalse;
-  const int rows = w.WindowRows;
-  w.WidestLine = 0;
-  w.NextLine = 1;
-  w.LineStart[1] = 1;
+  const int rows = w.windowRows;
+  w.widestLine = 0;
+  w.nextLine = 1;
+  w.lineStart[1] = 1;
   // Each test looks at the state the previous line's last read left.
-  while (w.NextLine <= rows && toolkit::FileErrorFlag(w.tk) == toolkit::kFileFalse) {
-    ReadIndexedLine(w, w.NextLine, w.NextLine, true);
-    ++w.NextLine;
+  while (w.nextLine <= rows && toolkit::FileErrorFlag(w.tk) == toolkit::kFileFalse) {
+    ReadIndexedLine(w, w.nextLine, w.nextLine, true);
+    ++w.nextLine;
   }
-  w.ScanFrontier = w.NextLine;
+  w.scanFrontier = w.nextLine;
   return toolkit::kFileTrue;
 }
 
 void ScanNextLine(LineWindow& w) {
   // The end is tested at the frontier, not wherever the window's last read left the file.
-  if (w.ScanFrontier < LineWindow::MaxLines) SeekLine(w, w.ScanFrontier);
-  int16_t atEnd = FileAtEnd(w.tk, w.DocHandle);
-  if (w.ScanFrontier < LineWindow::MaxLines && atEnd == toolkit::kFileFalse) {
+  if (w.scanFrontier < kMaxLines) SeekLine(w, w.scanFrontier);
+  int16_t atEnd = FileAtEnd(w.tk, w.docHandle);
+  if (w.scanFrontier < kMaxLines && atEnd == toolkit::kFileFalse) {
     // FileAtEnd left the file at the frontier's start.
-    w.ScannedText.clear();
-    JoinLine(w, w.ScannedText);
-    RecordNextStart(w, w.ScanFrontier, TextLength(w.ScannedText));
-    CleanLine(w.ScannedText, w.CleanOption);
-    Widen(w, w.ScannedText);
-    ++w.ScanFrontier;
+    w.scannedText.clear();
+    JoinLine(w, w.scannedText);
+    RecordNextStart(w, w.scanFrontier, TextLength(w.scannedText));
+    CleanLine(w.scannedText, w.cleanOption);
+    Widen(w, w.scannedText);
+    ++w.scanFrontier;
   } else {
-    w.ScanComplete = toolkit::kFileTrue;
-    SeekLine(w, w.NextLine);
+    w.scanComplete = toolkit::kFileTrue;
+    SeekLine(w, w.nextLine);
   }
 }
 
 void ScanStep(LineWindow& w) {
-  if (w.ScanComplete == 0) ScanNextLine(w);
+  if (w.scanComplete == 0) ScanNextLine(w);
 }
 
 void FillWindow(LineWindow& w) {
-  const int rows = w.WindowRows;
-  w.NextLine = static_cast<int16_t>(std::clamp<int>(w.NextLine, 1, LineWindow::MaxLines + 1));
+  const int rows = w.windowRows;
+  w.nextLine = static_cast<int16_t>(std::clamp<int>(w.nextLine, 1, kMaxLines + 1));
   for (int slot = 1; slot <= rows; ++slot) {
-    int16_t atEnd = FileAtEnd(w.tk, w.DocHandle);
-    if (w.NextLine >= LineWindow::MaxLines || atEnd != toolkit::kFileFalse) break;
-    SeekLine(w, w.NextLine);
-    ReadIndexedLine(w, w.NextLine, slot, true);
-    ++w.NextLine;
+    int16_t atEnd = FileAtEnd(w.tk, w.docHandle);
+    if (w.nextLine >= kMaxLines || atEnd != toolkit::kFileFalse) break;
+    SeekLine(w, w.nextLine);
+    ReadIndexedLine(w, w.nextLine, slot, true);
+    ++w.nextLine;
   }
-  int16_t atEnd = FileAtEnd(w.tk, w.DocHandle);
-  if (w.NextLine >= LineWindow::MaxLines || atEnd == toolkit::kFileTrue) {
+  int16_t atEnd = FileAtEnd(w.tk, w.docHandle);
+  if (w.nextLine >= kMaxLines || atEnd == toolkit::kFileTrue) {
     // Back up so that the window ends with the last line read.
-    w.NextLine = static_cast<int16_t>(std::max(w.NextLine - rows, 1));
+    w.nextLine = static_cast<int16_t>(std::max(w.nextLine - rows, 1));
     for (int slot = 1; slot <= rows; ++slot) {
-      // This pass leaves WidestLine as it is.
-      SeekLine(w, w.NextLine);
-      ReadIndexedLine(w, w.NextLine, slot, false);
-      ++w.NextLine;
+      // This pass leaves widestLine as it is.
+      SeekLine(w, w.nextLine);
+      ReadIndexedLine(w, w.nextLine, slot, false);
+      ++w.nextLine;
     }
   }
 }
 
 void LineDown(LineWindow& w) {
-  const int rows = w.WindowRows;
-  if (w.NextLine < LineWindow::MaxLines) PositionBelowWindow(w);
-  int16_t atEnd = FileAtEnd(w.tk, w.DocHandle);
-  if (w.NextLine < LineWindow::MaxLines && atEnd == toolkit::kFileFalse) {
-    const int line = w.NextLine;
+  const int rows = w.windowRows;
+  if (w.nextLine < kMaxLines) PositionBelowWindow(w);
+  int16_t atEnd = FileAtEnd(w.tk, w.docHandle);
+  if (w.nextLine < kMaxLines && atEnd == toolkit::kFileFalse) {
+    const int line = w.nextLine;
     toolkit::RotateLinesUp(&Slot(w, 1), rows - 1);
     SeekLine(w, line);
-    w.ScanFrontier = MaxOf(w.ScanFrontier, static_cast<int16_t>(line));
+    w.scanFrontier = MaxOf(w.scanFrontier, static_cast<int16_t>(line));
     ReadIndexedLine(w, line, rows, true);
-    ++w.NextLine;
+    ++w.nextLine;
   }
 }
 
 void LineUp(LineWindow& w) {
-  const int rows = w.WindowRows;
-  if (w.NextLine - rows > 1) {
-    --w.NextLine;
-    Str u = ReadLineAt(w, w.NextLine - rows);
-    CleanLine(u, w.CleanOption);
+  const int rows = w.windowRows;
+  if (w.nextLine - rows > 1) {
+    --w.nextLine;
+    Str u = ReadLineAt(w, w.nextLine - rows);
+    CleanLine(u, w.cleanOption);
     Widen(w, u);
     RotateLinesDown(&Slot(w, 1), u, rows - 1);
   }
@@ -219,45 +212,42 @@ void LineUp(LineWindow& w) {
 
 void PageDown(LineWindow& w) {
   PositionBelowWindow(w);
-  if (FileAtEnd(w.tk, w.DocHandle) == toolkit::kFileFalse) FillWindow(w);
+  if (FileAtEnd(w.tk, w.docHandle) == toolkit::kFileFalse) FillWindow(w);
 }
 
 void PageUp(LineWindow& w) {
-  const int rows = w.WindowRows;
-  w.NextLine = static_cast<int16_t>(w.NextLine - rows);
-  if (w.NextLine - rows < 1) w.NextLine = static_cast<int16_t>(rows + 1);
-  SeekLine(w, w.NextLine - rows);
+  const int rows = w.windowRows;
+  w.nextLine = static_cast<int16_t>(w.nextLine - rows);
+  if (w.nextLine - rows < 1) w.nextLine = static_cast<int16_t>(rows + 1);
+  SeekLine(w, w.nextLine - rows);
   for (int slot = 1; slot <= rows; ++slot) {
-    if (FileAtEnd(w.tk, w.DocHandle) == toolkit::kFileTrue) break;
-    w.TargetSlot = static_cast<int16_t>(slot);
-    ReadWindowLine(w);
-    CleanLine(Slot(w, slot), w.CleanOption);
+    if (FileAtEnd(w.tk, w.docHandle) == toolkit::kFileTrue) break;
+    ReadWindowLine(w, slot);
+    CleanLine(Slot(w, slot), w.cleanOption);
     Widen(w, Slot(w, slot));
   }
 }
 
 void GoTop(LineWindow& w) {
-  const int rows = w.WindowRows;
-  w.NextLine = static_cast<int16_t>(rows + 1);
+  const int rows = w.windowRows;
+  w.nextLine = static_cast<int16_t>(rows + 1);
   SeekLine(w, 1);
   for (int slot = 1; slot <= rows; ++slot) {
-    if (FileAtEnd(w.tk, w.DocHandle) == toolkit::kFileTrue) break;
-    w.TargetSlot = static_cast<int16_t>(slot);
-    ReadWindowLine(w);
-    CleanLine(Slot(w, slot), w.CleanOption);
+    if (FileAtEnd(w.tk, w.docHandle) == toolkit::kFileTrue) break;
+    ReadWindowLine(w, slot);
+    CleanLine(Slot(w, slot), w.cleanOption);
   }
 }
 
 void GoBottom(LineWindow& w) {
-  const int rows = w.WindowRows;
-  while (w.ScanComplete == 0) ScanNextLine(w);
-  w.NextLine = MaxOf(static_cast<int16_t>(w.ScanFrontier - rows), 1);
+  const int rows = w.windowRows;
+  while (w.scanComplete == 0) ScanNextLine(w);
+  w.nextLine = MaxOf(static_cast<int16_t>(w.scanFrontier - rows), 1);
   for (int slot = 1; slot <= rows; ++slot) {
-    SeekLine(w, w.NextLine);
-    w.TargetSlot = static_cast<int16_t>(slot);
-    ReadWindowLine(w);
-    CleanLine(Slot(w, slot), w.CleanOption);
-    ++w.NextLine;
+    SeekLine(w, w.nextLine);
+    ReadWindowLine(w, slot);
+    CleanLine(Slot(w, slot), w.cleanOption);
+    ++w.nextLine;
   }
 }
 

@@ -14,7 +14,7 @@
 
 namespace manual::viewer {
 
-// Thrown when free string space is below LowMemoryLimit before a piece of a line is read, after
+// Thrown when free string space is below kLowMemoryLimit before a piece of a line is read, after
 // FileErrorState was set to 14. The running operation stops where it is; ViewDocument catches it
 // and returns at once.
 class LowMemoryExit : public std::runtime_error {
@@ -22,60 +22,58 @@ class LowMemoryExit : public std::runtime_error {
   LowMemoryExit() : std::runtime_error("free string space below the line window's limit") {}
 };
 
-// Entries of the line index; line MaxLines - 1 (779) is the last line the window shows.
+// Entries of the line index (lineStart); line kMaxLines - 1 (779) is the last line the window
+// shows.
 constexpr int16_t kMaxLines = 780;
+// Free string space needed before each piece of a line is read.
+constexpr int32_t kLowMemoryLimit = 2048;
+// Bytes read per piece of a line.
+constexpr int kReadBufferLength = 82;
 
 struct LineWindow {
-  static constexpr int16_t MaxLines =
-      kMaxLines;  // entries of LineStart; line 779 is the last shown
-  static constexpr int32_t LowMemoryLimit = 2048;  // free string space needed before each piece
-  static constexpr int ReadBufferLength = 82;      // bytes read per piece
-
-  explicit LineWindow(toolkit::Toolkit& toolkit, int windowRows = 22)
+  explicit LineWindow(toolkit::Toolkit& toolkit, int rows = 22)
       : tk(toolkit),
-        WindowRows(static_cast<int16_t>(windowRows)),
-        WindowLines(static_cast<size_t>(windowRows) + 1),
-        LineStart(MaxLines + 1, 0) {}
+        windowRows(static_cast<int16_t>(rows)),
+        windowLines(static_cast<size_t>(rows) + 1),
+        lineStart(kMaxLines + 1, 0) {}
   LineWindow(const LineWindow&) = delete;
   LineWindow& operator=(const LineWindow&) = delete;
 
   toolkit::Toolkit& tk;
-  int16_t WindowRows;       // R: rows of the window
-  int16_t CleanOption = 0;  // strip flag handed to CleanLine
+  int16_t windowRows;       // R: rows of the window
+  int16_t cleanOption = 0;  // strip flag handed to CleanLine
 
-  // Slot k (1 to R) holds the cleaned text of document line NextLine - R - 1 + k; slot 0 is unused.
-  std::vector<console::Str> WindowLines;
-  // LineStart[n] (n from 1 to MaxLines) = 1 + byte offset of line n; 0 when never computed.
+  // Slot k (1 to R) holds the cleaned text of document line nextLine - R - 1 + k; slot 0 is unused.
+  std::vector<console::Str> windowLines;
+  // lineStart[n] (n from 1 to kMaxLines) = 1 + byte offset of line n; 0 when never computed.
   // Element 0 is unused.
-  std::vector<int32_t> LineStart;
-  int16_t NextLine = 1;      // the line just below the window
-  int16_t ScanFrontier = 1;  // the first line the scan has not indexed; its start is known
-  int16_t ScanComplete = 0;  // -1 once the scan found the end or the index is full
-  int16_t WidestLine = 0;    // greatest cleaned length met so far
-  int16_t TargetSlot = 1;    // the slot ReadWindowLine fills
-  console::Str ScannedText;  // cleaned text of the line the scan indexed last
-  toolkit::FileHandle DocHandle = -1;
-  console::Str ReadBuffer;  // ReadBufferLength spaces: its length is the size of each read
+  std::vector<int32_t> lineStart;
+  int16_t nextLine = 1;      // the line just below the window
+  int16_t scanFrontier = 1;  // the first line the scan has not indexed; its start is known
+  int16_t scanComplete = 0;  // -1 once the scan found the end or the index is full
+  int16_t widestLine = 0;    // greatest cleaned length met so far
+  console::Str scannedText;  // cleaned text of the line the scan indexed last
+  toolkit::FileHandle docHandle = -1;
+  console::Str readBuffer;  // kReadBufferLength spaces: its length is the size of each read
 };
 
 // Prepares the state for a new view of windowRows rows whose lines are cleaned with cleanOption:
-// WindowLines anew with R + 1 empty slots, LineStart all 0, ScanComplete 0, ReadBuffer 82
+// windowLines anew with R + 1 empty slots, lineStart all 0, scanComplete 0, readBuffer 82
 // spaces. The document is not touched.
 void InitWindow(LineWindow& w, int windowRows, int cleanOption);
 // Empties the window's strings and releases its arrays (the end of a view). Does not close the
 // document.
 void ReleaseWindow(LineWindow& w);
 
-// Opens the document and fills the window from line 1. -1 when the document was opened, 0 when
-// opening failed (FileErrorState tells why; nothing is read).
-int16_t OpenWindow(LineWindow& w, const console::Str& fileName, int windowRows, int cleanOption);
-// The same with the rows and clean option the state holds (set by InitWindow).
+// Opens the document and fills the window from line 1, with the rows and clean option the state
+// holds (set by InitWindow). -1 when the document was opened, 0 when opening failed (FileError
+// tells why; nothing is read).
 int16_t OpenWindow(LineWindow& w, const console::Str& fileName);
 
-// LineStart(n); 0 for an entry never computed and for a number outside 1 to MaxLines.
+// lineStart(n); 0 for an entry never computed and for a number outside 1 to kMaxLines.
 int32_t LineStartOf(const LineWindow& w, int n);
 
-// The low-memory check made before each piece of a line is read: below LowMemoryLimit bytes of
+// The low-memory check made before each piece of a line is read: below kLowMemoryLimit bytes of
 // free string space, SetFileError(14) and throw LowMemoryExit.
 void LowMemoryCheck(LineWindow& w);
 // Appends a whole line to text: the check, then a piece, again and again while FileError is 83.
@@ -87,19 +85,19 @@ void ContinueLine(LineWindow& w, console::Str& text);
 // as ContinueLine joins them. The text comes back raw (not cleaned).
 console::Str ReadLineAt(LineWindow& w, int n);
 
-// WindowLines(TargetSlot) = the joined (raw) line at the file position; ScanFrontier is raised to
-// TargetSlot when it is below.
-void ReadWindowLine(LineWindow& w);
-// Indexes the line at ScanFrontier, or marks the scan complete when nothing follows it (or the
+// windowLines(slot) = the joined (raw) line at the file position; scanFrontier is raised to slot
+// when it is below.
+void ReadWindowLine(LineWindow& w, int slot);
+// Indexes the line at scanFrontier, or marks the scan complete when nothing follows it (or the
 // index is full). The end is tested at the frontier itself, so moves of the window between two
 // scan steps cannot end the scan early.
 void ScanNextLine(LineWindow& w);
 // One step of the background scan: ScanNextLine while the scan is not complete.
 void ScanStep(LineWindow& w);
-// Shows the R lines from NextLine on, or, when the document or the index ends first, the R lines
-// that end with the last line read. NextLine above MaxLines + 1 counts as MaxLines + 1 and below 1
-// as 1. Entered with NextLine = MaxLines + 1 (781) it shows lines 759 to 780 with NextLine 781,
-// and no LineStart entry beyond MaxLines is written.
+// Shows the R lines from nextLine on, or, when the document or the index ends first, the R lines
+// that end with the last line read. nextLine above kMaxLines + 1 counts as kMaxLines + 1 and below
+// 1 as 1. Entered with nextLine = kMaxLines + 1 (781) it shows lines 759 to 780 with nextLine 781,
+// and no lineStart entry beyond kMaxLines is written.
 void FillWindow(LineWindow& w);
 // The moves of the keys Down, Up, PgDn, PgUp, Home and End. Down and PgDn test for the end at the
 // line below the window.

@@ -9,9 +9,8 @@ namespace manual::viewer {
 namespace {
 
 void PutBarChar(Viewer& v, int row, int column, uint8_t ch) {
-  console::Locate(v.con, row, column);
   char c = static_cast<char>(ch);
-  toolkit::PutText(v.tk, console::Str(std::string_view(&c, 1)), v.view.BarAttr);
+  toolkit::PutTextAt(v.tk, row, column, console::Str(std::string_view(&c, 1)), v.view.barAttr);
 }
 
 constexpr uint8_t kTrack = 177;
@@ -28,26 +27,26 @@ void UpdateScrollMarkers(Viewer& v) {
   MarkerState& m = view.markers;
   const LineWindow& w = v.window;
 
-  if (view.FirstColumn != m.MarkedFirstColumn) {
-    if (w.WidestLine > view.FirstColumn) {
-      int32_t offset = static_cast<int32_t>(view.WindowWidth - 2) * view.FirstColumn / w.WidestLine;
-      PutBarChar(v, view.FrameBottom(), view.FrameLeft + 2 + m.HorizontalMarkerOffset, kTrack);
-      PutBarChar(v, view.FrameBottom(), view.FrameLeft + 2 + offset, kMarker);
-      m.HorizontalMarkerOffset = offset;
+  if (view.firstColumn != m.markedFirstColumn) {
+    if (w.widestLine > view.firstColumn) {
+      int32_t offset = static_cast<int32_t>(view.windowWidth - 2) * view.firstColumn / w.widestLine;
+      PutBarChar(v, view.FrameBottom(), view.frameLeft + 2 + m.horizontalMarkerOffset, kTrack);
+      PutBarChar(v, view.FrameBottom(), view.frameLeft + 2 + offset, kMarker);
+      m.horizontalMarkerOffset = offset;
     }
-    m.MarkedFirstColumn = view.FirstColumn;
+    m.markedFirstColumn = view.firstColumn;
   }
 
   // A window of one or two rows has no vertical track.
-  if (view.WindowRows <= 2 || w.NextLine <= view.WindowRows || w.ScanFrontier < 1) return;
+  if (view.windowRows <= 2 || w.nextLine <= view.windowRows || w.scanFrontier < 1) return;
   int32_t offset =
-      static_cast<int32_t>(view.WindowRows - 2) * (w.NextLine - view.WindowRows) / w.ScanFrontier;
+      static_cast<int32_t>(view.windowRows - 2) * (w.nextLine - view.windowRows) / w.scanFrontier;
   // The marker stays on its track whatever the index says.
-  offset = std::clamp<int32_t>(offset, 0, view.WindowRows - 3);
-  if (offset != m.VerticalMarkerOffset && w.ScanComplete == -1) {
-    PutBarChar(v, view.FrameTop + 2 + m.VerticalMarkerOffset, view.FrameRight(), kTrack);
-    PutBarChar(v, view.FrameTop + 2 + offset, view.FrameRight(), kMarker);
-    m.VerticalMarkerOffset = offset;
+  offset = std::clamp<int32_t>(offset, 0, view.windowRows - 3);
+  if (offset != m.verticalMarkerOffset && w.scanComplete == -1) {
+    PutBarChar(v, view.frameTop + 2 + m.verticalMarkerOffset, view.FrameRight(), kTrack);
+    PutBarChar(v, view.frameTop + 2 + offset, view.FrameRight(), kMarker);
+    m.verticalMarkerOffset = offset;
   }
 }
 

@@ -17,6 +17,8 @@ namespace {
 constexpr int kFieldWidth = 37;
 constexpr const char* kPrompt = " Enter Search Text: ";
 constexpr const char* kNotFound = "Match not found!";
+constexpr int kEnterCode = 13;
+constexpr int kEscapeCode = 27;
 
 // Shows the dialog, lets the user edit the search text and takes the dialog away again.
 // Returns the text as edited (EditText) and its length up to the last non-space.
@@ -29,14 +31,13 @@ void RunDialog(Viewer& v, Str& editText, int& editLength) {
   toolkit::PaintArea(tk, 5, 71, 8, 72, kShadowAttr);
   toolkit::PaintArea(tk, 9, 12, 9, 72, kShadowAttr);
   toolkit::DrawBox(tk, 5, 31, 7, 69, 1, kDialogAttr);
-  console::Locate(v.con, 6, 11);
-  toolkit::PutText(tk, kPrompt, kDialogAttr);
+  toolkit::PutTextAt(tk, 6, 11, kPrompt, kDialogAttr);
   editText = console::SpaceText(kFieldWidth);
-  console::PadAssign(v.search.SearchText, editText);
+  console::PadAssign(v.search.searchText, editText);
   do {
-    toolkit::EditField(tk, editText, editLength, v.search.EditKey, 0, 0, kDialogAttr, kDialogAttr,
+    toolkit::EditField(tk, editText, editLength, v.search.editKey, 0, 0, kDialogAttr, kDialogAttr,
                        6, 32);
-  } while (v.search.EditKey != 13 && v.search.EditKey != 27);
+  } while (v.search.editKey != kEnterCode && v.search.editKey != kEscapeCode);
   toolkit::RestoreArea(tk, 4, 1, 9, 80, saved.data());
 }
 
@@ -46,99 +47,116 @@ void ShowNotFound(Viewer& v) {
   toolkit::SaveArea(tk, 4, 1, 7, 80, saved.data());
   toolkit::ClearArea(tk, 4, 30, 6, 49, kDialogAttr);
   toolkit::DrawBox(tk, 4, 30, 6, 49, 2, kDialogAttr);
-  console::Locate(v.con, 5, 32);
-  toolkit::PutText(tk, kNotFound, kDialogAttr);
+  toolkit::PutTextAt(tk, 5, 32, kNotFound, kDialogAttr);
   toolkit::PaintArea(tk, 5, 50, 6, 51, kShadowAttr);
   toolkit::PaintArea(tk, 7, 32, 7, 51, kShadowAttr);
   console::ReadKey(v.con);
   toolkit::RestoreArea(tk, 4, 1, 7, 80, saved.data());
 }
 
-}  // namespace
+// The same text again with the window where the last hit left it goes on to the next hit;
+// anything else starts a new search, from the window's top line.
+void StartOrContinue(Viewer& v, const Str& wanted) {
+  SearchState& s = v.search;
+  const LineWindow& w = v.window;
+  if (!(wanted == s.searchText && w.nextLine == s.lastFoundNextLine)) {
+    s.searchText = console::UpperCase(wanted);
+    s.searchLine = std::max(w.nextLine - v.view.windowRows, 1);
+    s.matchFound = false;
+    s.searchWrapped = false;
+    s.matchColumn = 0;
+  }
+  s.searchStartLine = s.searchLine;
+}
 
-void SearchDocument(Viewer& v) {
+// The raw text of the search line: from the index when the scan has passed the line, else the
+// scan indexes the next line first (and gives its text when that was the search line).
+Str TextOfSearchLine(Viewer& v) {
+  const SearchState& s = v.search;
+  LineWindow& w = v.window;
+  if (s.searchLine < w.scanFrontier || w.scanComplete != 0) return ReadLineAt(w, s.searchLine);
+  ScanNextLine(w);
+  if (w.scanFrontier > s.searchLine) return w.scannedText;
+  return ReadLineAt(w, s.searchLine);
+}
+
+// On to the next line. Past the last line the search goes on at line 1. Line kMaxLines cannot be
+// shown in the window, so the search treats it as lying past the end as well.
+void NextSearchLine(Viewer& v) {
+  SearchState& s = v.search;
+  const LineWindow& w = v.window;
+  ++s.searchLine;
+  if ((s.searchLine > w.scanFrontier && w.scanComplete != 0) || s.searchLine >= kMaxLines) {
+    s.searchWrapped = true;
+    s.searchLine = 1;
+  }
+}
+
+// Looks for the search text from where the search stands, line by line, wrapping round at the
+// end. True at a hit (searchLine, matchColumn); false when the search came round past its start
+// without any hit.
+bool FindHit(Viewer& v) {
+  SearchState& s = v.search;
+  for (;;) {
+    if (s.matchColumn == 0) s.searchLineText = TextOfSearchLine(v);
+    s.searchLineText = console::UpperCase(s.searchLineText);
+    CleanLine(s.searchLineText, v.view.cleanOption);
+    s.matchColumn = console::FindText(s.matchColumn + 1, s.searchLineText, s.searchText);
+    if (s.matchColumn != 0) return true;
+    NextSearchLine(v);
+    if (s.searchWrapped && s.searchLine > s.searchStartLine && !s.matchFound) return false;
+  }
+}
+
+// Brings the hit's line into the window (the second row, or the last row at the end of the
+// document) when it is not shown, scrolls sideways when the hit would not fit, redraws the
+// window and highlights the hit.
+void ShowHit(Viewer& v) {
   SearchState& s = v.search;
   ViewState& view = v.view;
   LineWindow& w = v.window;
-  const int rows = view.WindowRows;
+  const int rows = view.windowRows;
+  s.matchFound = true;
+  if (s.searchLine < w.nextLine - rows || s.searchLine > w.nextLine - 1) {
+    if (toolkit::FileAtEnd(v.tk, w.docHandle) != 0)
+      w.nextLine = s.searchLine + 1;
+    else
+      w.nextLine = std::max(s.searchLine - 1, 1);
+    FillWindow(w);
+  }
+  const int top = std::max(w.nextLine - rows, 1);
+  const int row = s.searchLine - top + 1;
+  if (view.firstColumn >= s.matchColumn) view.firstColumn = 1;
+  int column = s.matchColumn - view.firstColumn + 1;
+  const int length = console::LengthOf(s.searchText);
+  if (column > view.windowWidth - length) {
+    view.firstColumn = s.matchColumn - view.windowWidth / 2;
+    column = view.windowWidth / 2 + 1;
+  }
+  RedrawWindow(v);
+  // The highlight stays inside the text area.
+  if (row >= 1 && row <= rows) {
+    const int last = std::min(column + length - 1, view.windowWidth);
+    toolkit::PaintArea(v.tk, view.frameTop + row, view.frameLeft + column, view.frameTop + row,
+                       view.frameLeft + last, kDialogAttr);
+  }
+  s.lastFoundNextLine = w.nextLine;
+}
 
+}  // namespace
+
+bool SearchDocument(Viewer& v) {
   Str editText;
   int editLength = 0;
   RunDialog(v, editText, editLength);
-  if (s.EditKey == 27 || editLength == 0) return;
-
-  Str wanted = console::LeftText(editText, editLength);
-  if (wanted == s.SearchText && w.NextLine == s.LastFoundNextLine) {
-    // The same text again with the window where the last hit left it: on to the next hit.
-  } else {
-    s.SearchText = console::UpperCase(wanted);
-    s.SearchLine = std::max(w.NextLine - rows, 1);
-    s.MatchFound = false;
-    s.SearchWrapped = 0;
-    s.MatchColumn = 0;
+  if (v.search.editKey == kEscapeCode || editLength == 0) return false;
+  StartOrContinue(v, console::LeftText(editText, editLength));
+  if (!FindHit(v)) {
+    ShowNotFound(v);
+    return false;
   }
-  s.SearchStartLine = s.SearchLine;
-
-  for (;;) {
-    if (s.MatchColumn == 0) {
-      if (s.SearchLine < w.ScanFrontier || w.ScanComplete != 0) {
-        s.SearchLineText = ReadLineAt(w, s.SearchLine);
-      } else {
-        ScanNextLine(w);
-        if (w.ScanFrontier > s.SearchLine)
-          s.SearchLineText = w.ScannedText;
-        else
-          s.SearchLineText = ReadLineAt(w, s.SearchLine);
-      }
-    }
-    s.SearchLineText = console::UpperCase(s.SearchLineText);
-    CleanLine(s.SearchLineText, view.CleanOption);
-    s.MatchColumn = console::FindText(s.MatchColumn + 1, s.SearchLineText, s.SearchText);
-    if (s.MatchColumn == 0) {
-      ++s.SearchLine;
-      // Past the last line the search goes on at line 1. Line MaxLines cannot be shown in the
-      // window, so the search treats it as lying past the end as well.
-      if ((s.SearchLine > w.ScanFrontier && w.ScanComplete != 0) || s.SearchLine >= kMaxLines) {
-        s.SearchWrapped = 1;
-        s.SearchLine = 1;
-      }
-    }
-    if (s.MatchColumn != 0) break;
-    if (s.SearchWrapped == 1 && s.SearchLine > s.SearchStartLine && !s.MatchFound) {
-      ShowNotFound(v);
-      return;
-    }
-  }
-
-  // A hit: bring its line into the window and highlight it.
-  s.MatchFound = true;
-  if (s.SearchLine < w.NextLine - rows || s.SearchLine > w.NextLine - 1) {
-    if (toolkit::FileAtEnd(v.tk, w.DocHandle) != 0)
-      w.NextLine = s.SearchLine + 1;
-    else
-      w.NextLine = std::max(s.SearchLine - 1, 1);
-    FillWindow(w);
-  }
-  const int top = std::max(w.NextLine - rows, 1);
-  const int row = s.SearchLine - top + 1;
-  if (view.FirstColumn >= s.MatchColumn) view.FirstColumn = 1;
-  int column = s.MatchColumn - view.FirstColumn + 1;
-  const int length = console::LengthOf(s.SearchText);
-  if (column > view.WindowWidth - length) {
-    view.FirstColumn = s.MatchColumn - view.WindowWidth / 2;
-    column = view.WindowWidth / 2 + 1;
-  }
-  console::Locate(v.con, view.FrameTop + 1, view.FrameLeft + 1);
-  toolkit::PutLineWindow(v.tk, &w.WindowLines[1], rows, view.FirstColumn, view.WindowWidth,
-                         view.TextAttr);
-  view.TextAttr = toolkit::kKeepAttr;
-  // The highlight stays inside the text area.
-  if (row >= 1 && row <= rows) {
-    const int last = std::min(column + length - 1, view.WindowWidth);
-    toolkit::PaintArea(v.tk, view.FrameTop + row, view.FrameLeft + column, view.FrameTop + row,
-                       view.FrameLeft + last, kDialogAttr);
-  }
-  s.LastFoundNextLine = w.NextLine;
+  ShowHit(v);
+  return true;
 }
 
 }  // namespace manual::viewer

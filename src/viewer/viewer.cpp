@@ -13,8 +13,7 @@ using console::Str;
 
 namespace {
 
-constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanPgUp = 73, kScanPgDn = 81, kScanHome = 71,
-                  kScanEnd = 79, kScanLeft = 75, kScanRight = 77, kScanCtrlLeft = 115, kScanF3 = 61;
+namespace scan = platform::scan;
 
 Str Chars(std::initializer_list<uint8_t> codes) {
   std::string s;
@@ -24,137 +23,145 @@ Str Chars(std::initializer_list<uint8_t> codes) {
 
 // Gives up the view's tables and strings: the saved screen, the title, the window's lines.
 void ReleaseView(Viewer& v) {
-  std::vector<uint16_t>().swap(v.view.FrameSave);
-  v.view.TitleLine.clear();
+  std::vector<uint16_t>().swap(v.view.frameSave);
+  v.view.titleLine.clear();
   ReleaseWindow(v.window);
 }
 
 // Ends a view: puts back the screen under the frame, releases the tables, closes the document.
 void EndView(Viewer& v) {
   ViewState& view = v.view;
-  if (!view.FrameSave.empty())
-    toolkit::RestoreArea(v.tk, view.FrameTop, view.FrameLeft, view.FrameBottom(), view.FrameRight(),
-                         view.FrameSave.data());
+  if (!view.frameSave.empty())
+    toolkit::RestoreArea(v.tk, view.frameTop, view.frameLeft, view.FrameBottom(), view.FrameRight(),
+                         view.frameSave.data());
   ReleaseView(v);
-  toolkit::CloseFile(v.tk, v.window.DocHandle);
+  toolkit::CloseFile(v.tk, v.window.docHandle);
   view.open = false;
 }
 
 void WriteHelpLine(Viewer& v) {
   ViewState& view = v.view;
-  view.StatusLine = console::SpaceText(79);
-  console::PadAssign(kHelpText, view.StatusLine);
+  view.statusLine = console::SpaceText(79);
+  console::PadAssign(kHelpText, view.statusLine);
   console::SetColor(v.con, 15, 1);
   console::Locate(v.con, 25, 1);
-  console::PrintText(v.con, view.StatusLine);
+  console::PrintText(v.con, view.statusLine);
   console::Locate(v.con, 1, 1);
 }
 
 void Initialise(Viewer& v, Str& fileName) {
   ViewState& view = v.view;
-  view.FirstColumn = 1;
+  view.firstColumn = 1;
   ResetScrollMarkers(v);
-  InitWindow(v.window, view.WindowRows, view.CleanOption);
-  view.FrameTop = console::CursorRow(v.con);
-  view.FrameLeft = console::CursorColumn(v.con);
+  InitWindow(v.window, view.windowRows, view.cleanOption);
+  view.frameTop = console::CursorRow(v.con);
+  view.frameLeft = console::CursorColumn(v.con);
   console::Locate(v.con, std::nullopt, std::nullopt, 0);
   int f = 0, b = 0;
-  toolkit::SplitColorAttr(view.TextAttr, f, b);
-  view.BarAttr = toolkit::MakeColorAttr(b, f);
-  view.FrameSave.assign(static_cast<size_t>(toolkit::AreaCellCount(
-                            view.FrameTop, view.FrameLeft, view.FrameBottom(), view.FrameRight())),
+  toolkit::SplitColorAttr(view.textAttr, f, b);
+  view.barAttr = toolkit::MakeColorAttr(b, f);
+  view.frameSave.assign(static_cast<size_t>(toolkit::AreaCellCount(
+                            view.frameTop, view.frameLeft, view.FrameBottom(), view.FrameRight())),
                         0);
-  toolkit::SaveArea(v.tk, view.FrameTop, view.FrameLeft, view.FrameBottom(), view.FrameRight(),
-                    view.FrameSave.data());
-  toolkit::ClearArea(v.tk, view.FrameTop, view.FrameLeft, view.FrameBottom(), view.FrameRight(),
-                     view.TextAttr);
+  toolkit::SaveArea(v.tk, view.frameTop, view.frameLeft, view.FrameBottom(), view.FrameRight(),
+                    view.frameSave.data());
+  toolkit::ClearArea(v.tk, view.frameTop, view.frameLeft, view.FrameBottom(), view.FrameRight(),
+                     view.textAttr);
   fileName = console::UpperCase(console::TrimLeft(console::TrimRight(fileName)));
-  view.TitleLine = BuildTitleLine(fileName, view.WindowWidth);
+  view.titleLine = BuildTitleLine(fileName, view.windowWidth);
   view.open = true;
 }
 
 void DrawFrame(Viewer& v) {
   ViewState& view = v.view;
-  toolkit::PutText(v.tk, view.TitleLine, view.TextAttr);
-  const int rows = view.WindowRows;
+  toolkit::PutTextAt(v.tk, view.frameTop, view.frameLeft, view.titleLine, view.textAttr);
+  const int rows = view.windowRows;
   for (int i = 1; i <= rows; ++i) {
-    console::Locate(v.con, view.FrameTop + i, view.FrameLeft);
-    toolkit::PutText(v.tk, Chars({186}), view.TextAttr);
-    console::Locate(v.con, view.FrameTop + i, view.FrameRight());
+    toolkit::PutTextAt(v.tk, view.frameTop + i, view.frameLeft, Chars({186}), view.textAttr);
     if (rows > 2) {
       uint8_t c = i == 1 ? 24 : i == rows ? 25 : i == 2 ? 4 : 177;
-      toolkit::PutText(v.tk, Chars({c}), view.BarAttr);
+      toolkit::PutTextAt(v.tk, view.frameTop + i, view.FrameRight(), Chars({c}), view.barAttr);
     } else {
-      toolkit::PutText(v.tk, Chars({186}), view.TextAttr);
+      toolkit::PutTextAt(v.tk, view.frameTop + i, view.FrameRight(), Chars({186}), view.textAttr);
     }
   }
-  console::Locate(v.con, view.FrameBottom(), view.FrameLeft);
   Str bottom = Chars({200, 27, 4});
-  bottom.append(std::string(static_cast<size_t>(view.WindowWidth - 3), static_cast<char>(177)));
+  bottom.append(std::string(static_cast<size_t>(view.windowWidth - 3), static_cast<char>(177)));
   bottom.append(Chars({26, 188}).view());
-  toolkit::PutText(v.tk, bottom, view.TextAttr);
-  toolkit::PaintArea(v.tk, view.FrameBottom(), view.FrameLeft + 1, view.FrameBottom(),
-                     view.FrameLeft + view.WindowWidth, view.BarAttr);
-  view.SavedAttr = view.TextAttr;
+  toolkit::PutTextAt(v.tk, view.FrameBottom(), view.frameLeft, bottom, view.textAttr);
+  toolkit::PaintArea(v.tk, view.FrameBottom(), view.frameLeft + 1, view.FrameBottom(),
+                     view.frameLeft + view.windowWidth, view.barAttr);
+  view.savedAttr = view.textAttr;
+}
+
+// The keys that only move the window over the document.
+struct WindowMove {
+  uint8_t scan;
+  void (*move)(LineWindow&);
+};
+constexpr WindowMove kWindowMoves[] = {
+    {scan::kUp, LineUp},         {scan::kDown, LineDown}, {scan::kPageUp, PageUp},
+    {scan::kPageDown, PageDown}, {scan::kEnd, GoBottom},
+};
+
+// Does what the extended key with scan code `code` does in the view (other keys do nothing);
+// returns how the window is redrawn after it.
+Redraw DoKey(Viewer& v, uint8_t code) {
+  ViewState& view = v.view;
+  LineWindow& w = v.window;
+  for (const WindowMove& m : kWindowMoves) {
+    if (m.scan == code) {
+      m.move(w);
+      return Redraw::kWholeCells;
+    }
+  }
+  switch (code) {
+    case scan::kHome:
+      GoTop(w);
+      view.firstColumn = 1;
+      break;
+    case scan::kLeft:
+      if (view.firstColumn > 1) --view.firstColumn;
+      break;
+    case scan::kRight:
+      if (w.widestLine >= view.firstColumn) ++view.firstColumn;
+      break;
+    case scan::kCtrlLeft:
+      view.firstColumn = 1;
+      break;
+    case scan::kF3:
+      // A hit stays highlighted: the redraw after it keeps the colours of the cells.
+      if (SearchDocument(v)) return Redraw::kCharactersOnly;
+      break;
+    default:
+      break;
+  }
+  return Redraw::kWholeCells;
 }
 
 enum class LoopEnd { kReturn, kRestart };
 
 LoopEnd KeyLoop(Viewer& v, int& viewMode) {
-  ViewState& view = v.view;
   LineWindow& w = v.window;
   for (;;) {
     ScanStep(w);
     Str k = console::PollKey(v.con);
     if (!k.empty() && (k.at(0) == 'P' || k.at(0) == 'p')) {
       if (v.printMenu) v.printMenu();
-      toolkit::CloseFile(v.tk, w.DocHandle);
+      toolkit::CloseFile(v.tk, w.docHandle);
       viewMode = kModeFull;
       return LoopEnd::kRestart;
     }
-    const bool escape = k.size() == 1 && k.at(0) == 27;
+    // Escape ends the view; of the other keys only the extended ones (NUL and a scan code) act.
+    const bool escape = k.size() == 1 && k.at(0) == platform::key::kEscape.ch;
     if (k.size() < 2 && !escape) continue;
-    switch (k.at(k.size() - 1)) {
-      case kScanUp:
-        LineUp(w);
-        break;
-      case kScanDown:
-        LineDown(w);
-        break;
-      case kScanPgUp:
-        PageUp(w);
-        break;
-      case kScanPgDn:
-        PageDown(w);
-        break;
-      case kScanHome:
-        GoTop(w);
-        view.FirstColumn = 1;
-        break;
-      case kScanEnd:
-        GoBottom(w);
-        break;
-      case kScanLeft:
-        if (view.FirstColumn > 1) --view.FirstColumn;
-        break;
-      case kScanRight:
-        if (w.WidestLine >= view.FirstColumn) ++view.FirstColumn;
-        break;
-      case kScanCtrlLeft:
-        view.FirstColumn = 1;
-        break;
-      case kScanF3:
-        SearchDocument(v);
-        break;
-      default:
-        break;
-    }
+    const Redraw redraw = escape ? Redraw::kWholeCells : DoKey(v, k.at(1));
     UpdateScrollMarkers(v);
     if (escape) {
       if (viewMode == kModeFull) EndView(v);
       return LoopEnd::kReturn;
     }
-    RedrawWindow(v);
+    RedrawWindow(v, redraw);
   }
 }
 
@@ -162,7 +169,8 @@ void RunView(Viewer& v, Str& fileName, int& viewMode) {
   ViewState& view = v.view;
   // A resume or an end asks for a view left open; without one there is nothing to resume, so a
   // resume starts a view that stays open and an end only rewrites the help line.
-  if (!view.open && (viewMode == kModeRedrawFrame || viewMode == kModeResume || viewMode == 4))
+  if (!view.open &&
+      (viewMode == kModeRedrawFrame || viewMode == kModeResume || viewMode == kModeResumeAlike))
     viewMode = kModeKeep;
   // A fresh view while another is open ends the old one first, so its document is not left open.
   if (view.open && viewMode < kModeRedrawFrame) EndView(v);
@@ -203,16 +211,16 @@ Str BuildTitleLine(const Str& fileName, int windowWidth) {
 
 void AbandonView(Viewer& v) {
   ReleaseView(v);
-  v.view.StatusLine.clear();
-  v.search.SearchLineText.clear();
+  v.view.statusLine.clear();
+  v.search.searchLineText.clear();
 }
 
-void RedrawWindow(Viewer& v) {
+void RedrawWindow(Viewer& v, Redraw mode) {
   ViewState& view = v.view;
-  console::Locate(v.con, view.FrameTop + 1, view.FrameLeft + 1);
-  toolkit::PutLineWindow(v.tk, &v.window.WindowLines[1], view.WindowRows, view.FirstColumn,
-                         view.WindowWidth, view.TextAttr);
-  view.TextAttr = view.SavedAttr;
+  const int attr = mode == Redraw::kCharactersOnly ? toolkit::kKeepAttr : view.textAttr;
+  toolkit::PutLineWindowAt(v.tk, view.frameTop + 1, view.frameLeft + 1, &v.window.windowLines[1],
+                           view.windowRows, view.firstColumn, view.windowWidth, attr);
+  view.textAttr = view.savedAttr;
 }
 
 void ViewDocument(Viewer& v, Str& fileName, int& windowWidth, int& windowRows, int& textAttr,
@@ -220,17 +228,17 @@ void ViewDocument(Viewer& v, Str& fileName, int& windowWidth, int& windowRows, i
   ViewState& view = v.view;
   if (!view.open || viewMode < kModeRedrawFrame) {
     // The frame must fit the screen above the help line.
-    view.WindowWidth = std::clamp(windowWidth, 3, 78);
-    view.WindowRows = std::clamp(windowRows, 1, 22);
-    view.CleanOption = cleanOption;
+    view.windowWidth = std::clamp(windowWidth, 3, 78);
+    view.windowRows = std::clamp(windowRows, 1, 22);
+    view.cleanOption = cleanOption;
   }
-  view.TextAttr = textAttr & 0xFF;
+  view.textAttr = textAttr & 0xFF;
   try {
     RunView(v, fileName, viewMode);
   } catch (const LowMemoryExit&) {
     // Too little string space to read on: the view gives up where it stands.
   }
-  textAttr = view.TextAttr;
+  textAttr = view.textAttr;
 }
 
 }  // namespace manual::viewer

@@ -107,8 +107,17 @@ TEST_F(ChannelTest, ClosedChannelIsBadFileNumber) {
       EXPECT_EQ(e.number, 52);
     }
   }
-  CloseChannel(con, 3);  // closing a channel that is not open does nothing
-  CloseChannel(con, 99);
+  // Closing a channel that is not open, or one that does not exist, does nothing: no error, and
+  // the channel that is open stays open and readable.
+  dir.Write("open.txt", "still here\r\n");
+  OpenInput(con, "open.txt", 1);
+  for (int channel : {3, 99, 0, -1, kChannels + 1}) {
+    EXPECT_NO_THROW(CloseChannel(con, channel)) << channel;
+  }
+  EXPECT_TRUE(con.channels[1].open);
+  EXPECT_FALSE(con.channels[3].open);
+  EXPECT_EQ(pc.files.OpenCount(), 1);
+  EXPECT_EQ(ReadLine(con, 1), "still here");
 }
 
 TEST_F(ChannelTest, NamesMatchWithoutRegardToCaseExactFirst) {

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/headless.h"
+#include "support/looks.h"
 #include "support/machine.h"
 
 namespace manual::console {
@@ -16,7 +17,7 @@ using platform::PrinterCondition;
 
 class PrinterTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
-  const std::string& Bytes() const { return backend.printer.bytes; }
+  const std::string& Bytes() const { return printer.bytes; }
 };
 
 std::string Spaces(int n) {
@@ -106,13 +107,10 @@ TEST_F(PrinterTest, ChannelColumnRules) {
        Spaces(79) + "z\r\n", 0},
   };
   for (const ChannelCase& tc : cases) {
-    platform::HeadlessBackend b;
-    platform::Pc machine(b);
-    Console c(machine);
-    StringSpace::Use u(c.space);
-    tc.run(c);
-    EXPECT_EQ(b.printer.bytes, tc.bytes) << tc.name;
-    EXPECT_EQ(c.printerColumn, tc.column) << tc.name;
+    testing::HeadlessMachine m;
+    tc.run(m.con);
+    EXPECT_EQ(m.printer.bytes, tc.bytes) << tc.name;
+    EXPECT_EQ(m.con.printerColumn, tc.column) << tc.name;
   }
 }
 
@@ -137,11 +135,9 @@ TEST_F(PrinterTest, EachConditionRaisesItsErrorNumber) {
   EXPECT_EQ(PrinterError(PrinterCondition::kReady), 0);
   for (const auto& tc : cases) {
     EXPECT_EQ(PrinterError(tc.condition), tc.number);
-    platform::HeadlessBackend b;
-    platform::Pc machine(b);
-    Console c(machine);
-    StringSpace::Use u(c.space);
-    b.printer.FailAtLine(2, tc.condition);
+    testing::HeadlessMachine m;
+    Console& c = m.con;
+    m.printer.FailAtLine(2, tc.condition);
     PrinterLine(c, "first");
     try {
       PrinterLine(c, "second");
@@ -150,16 +146,16 @@ TEST_F(PrinterTest, EachConditionRaisesItsErrorNumber) {
       EXPECT_EQ(e.number, tc.number);
     }
     // What went out before the failure stays sent; the printer works again afterwards.
-    EXPECT_EQ(b.printer.bytes, "first\r\n");
+    EXPECT_EQ(m.printer.bytes, "first\r\n");
     PrinterLine(c, "third");
-    EXPECT_EQ(b.printer.bytes, "first\r\nthird\r\n");
+    EXPECT_EQ(m.printer.bytes, "first\r\nthird\r\n");
   }
 }
 
 TEST_F(PrinterTest, FailureInsideATextKeepsWhatWasAcceptedAndItsCount) {
   // A 100-character text: the first 80 characters and the break go out, the paper runs out at
   // the 81st.
-  backend.printer.FailAtLine(2, PrinterCondition::kOutOfPaper);
+  printer.FailAtLine(2, PrinterCondition::kOutOfPaper);
   try {
     PrinterText(con, Str(std::string(100, 'y')));
     ADD_FAILURE() << "no error";
@@ -180,8 +176,8 @@ TEST_F(PrinterTest, EndPrinterPassEndsThePortsPass) {
   EndPrinterPass(con);
   PrinterLine(con, "b");
   EndPrinterPass(con);
-  EXPECT_EQ(backend.printer.passes, 2);
-  EXPECT_EQ(backend.printer.passEnds, (std::vector<size_t>{3, 6}));
+  EXPECT_EQ(printer.passes, 2);
+  EXPECT_EQ(printer.passEnds, (std::vector<size_t>{3, 6}));
 }
 
 TEST_F(PrinterTest, PassesAreNamedDroppedAndReportTheirEnd) {
@@ -192,33 +188,33 @@ TEST_F(PrinterTest, PassesAreNamedDroppedAndReportTheirEnd) {
   CancelPrinterPass(con);
   StartPrinterPass(con, "MANUAL.TXT");
   PrinterLine(con, "c");
-  backend.printer.endCondition = PrinterCondition::kNoDevice;
+  printer.endCondition = PrinterCondition::kNoDevice;
   try {
     EndPrinterPass(con);
     ADD_FAILURE() << "a pass the printer could not take ended quietly";
   } catch (const ServiceError& e) {
     EXPECT_EQ(e.number, err::kDeviceUnavailable);
   }
-  EXPECT_EQ(backend.printer.titles, (std::vector<std::string>{"ORDERFRM.TXT", "MANUAL.TXT"}));
-  EXPECT_EQ(backend.printer.sheetEnds, std::vector<size_t>{3});  // EndPrinterSheet sends nothing
-  EXPECT_EQ(backend.printer.cancels, std::vector<size_t>{6});
-  EXPECT_EQ(backend.printer.passEnds, (std::vector<size_t>{6, 9}));
-  backend.printer.problem = "The print spooler does not answer.";
+  EXPECT_EQ(printer.titles, (std::vector<std::string>{"ORDERFRM.TXT", "MANUAL.TXT"}));
+  EXPECT_EQ(printer.sheetEnds, std::vector<size_t>{3});  // EndPrinterSheet sends nothing
+  EXPECT_EQ(printer.cancels, std::vector<size_t>{6});
+  EXPECT_EQ(printer.passEnds, (std::vector<size_t>{6, 9}));
+  printer.problem = "The print spooler does not answer.";
   EXPECT_EQ(PrinterProblem(con), "The print spooler does not answer.");
 }
 
 TEST_F(PrinterTest, TheWaitHookIsThePrintersWhileItIsSet) {
   int calls = 0;
   SetPrinterWait(con, [&] { return ++calls < 3; });
-  backend.printer.StallAtLine(1, 10);
+  printer.StallAtLine(1, 10);
   EXPECT_THROW(PrinterLine(con, "x"), ServiceError);  // stopped at the third look: 24
   EXPECT_EQ(calls, 3);
-  EXPECT_EQ(backend.printer.failures, std::vector<PrinterCondition>{PrinterCondition::kNotReady});
+  EXPECT_EQ(printer.failures, std::vector<PrinterCondition>{PrinterCondition::kNotReady});
   SetPrinterWait(con, nullptr);
-  backend.printer.StallAtLine(1, 4);
+  printer.StallAtLine(1, 4);
   EXPECT_THROW(PrinterLine(con, "x"), ServiceError);
   EXPECT_EQ(calls, 3);
-  EXPECT_EQ(backend.printer.waitLooks, 3 + 4);
+  EXPECT_EQ(printer.waitLooks, 3 + 4);
 }
 
 TEST_F(PrinterTest, KeyWaitingLooksWithoutTaking) {
@@ -243,8 +239,7 @@ TEST_F(PrinterTest, SoundsFollowInCallOrder) {
 TEST_F(PrinterTest, PrintingBetweenTwoPollsKeepsTheSecondFromWaiting) {
   // The print job polls the keyboard before every line; an idle wait there would hold up each
   // line.
-  std::vector<int> waits;
-  backend.onPump = [&](platform::Pc&, int waitMs) { waits.push_back(waitMs); };
+  testing::LookLog log(*this);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(PollKey(con).empty());
     PrinterLine(con, "line");
@@ -253,8 +248,8 @@ TEST_F(PrinterTest, PrintingBetweenTwoPollsKeepsTheSecondFromWaiting) {
   // Nothing happened since the last poll: this one waits for input, which a script without keys
   // never gives.
   EXPECT_THROW(PollKey(con), platform::ScriptExhausted);
-  ASSERT_EQ(waits.size(), 5u);
-  EXPECT_EQ(waits, (std::vector<int>{0, 0, 0, 0, platform::Pc::kIdleWait}));
+  ASSERT_EQ(log.Waits().size(), 5u);
+  EXPECT_EQ(log.Waits(), (std::vector<int>{0, 0, 0, 0, platform::Pc::kIdleWait}));
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include "console/console.h"
 #include "platform/headless.h"
 #include "support/files.h"
+#include "support/looks.h"
 #include "support/machine.h"
 
 namespace manual::console {
 namespace {
+
+namespace key = platform::key;
 
 class ScreenTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
@@ -120,7 +123,7 @@ TEST_F(ScreenTest, LocateValidatesAndKeepsOmittedArguments) {
 
 TEST_F(ScreenTest, PollKeyForms) {
   EXPECT_EQ(PollKey(con), "");
-  backend.Key(0, 80);    // Down
+  backend.Key(key::kDown);
   backend.Key(224, 72);  // grey Up of an extended keyboard
   backend.Key('p', 25);
   backend.Key(224, 0);  // a character 224 typed on its own
@@ -134,6 +137,26 @@ TEST_F(ScreenTest, PollKeyForms) {
   EXPECT_EQ(PollKey(con), Str(std::string("\xe0", 1)));
 }
 
+TEST_F(ScreenTest, EveryFormOfAnExtendedKeyReadsAsNulAndItsScanCode) {
+  const struct {
+    platform::KeyEvent key;
+    std::string polled;
+    std::string read;
+  } cases[] = {
+      {{0, 80}, std::string("\0P", 2), std::string("\0", 1)},
+      {{224, 80}, std::string("\0P", 2), std::string("\0", 1)},
+      {{240, 80}, std::string("\0P", 2), std::string("\0", 1)},
+      {{240, 0}, "\xf0", "\xf0"},  // a character 240 typed on its own
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.key.ch));
+    pc.keys.push_back(c.key);
+    EXPECT_EQ(PollKey(con), Str(c.polled));
+    pc.keys.push_back(c.key);
+    EXPECT_EQ(ReadKey(con), Str(c.read));
+  }
+}
+
 TEST_F(ScreenTest, TypedAheadKeysStayQueuedUntilPolled) {
   pc.keys.push_back({'a', 30});
   pc.keys.push_back({'b', 48});
@@ -143,17 +166,34 @@ TEST_F(ScreenTest, TypedAheadKeysStayQueuedUntilPolled) {
 }
 
 TEST_F(ScreenTest, ReadKeyConsumesWholeExtendedKey) {
-  backend.Key(0, 61);
+  backend.Key(key::kF3);
   backend.Key('x', 45);
   EXPECT_EQ(ReadKey(con), Str(std::string("\0", 1)));
   EXPECT_EQ(PollKey(con), "x");
 }
 
+TEST_F(ScreenTest, DropTypedKeysThenWaitForKeySleepsUntilAFreshKey) {
+  pc.keys.push_back({'a', 30});
+  pc.keys.push_back({'b', 48});
+  testing::LookLog log(*this);
+  DropTypedKeys(con);  // takes both, then one poll finds nothing more
+  EXPECT_TRUE(pc.keys.empty());
+  backend.WaitIdle();
+  backend.Key('k', 37);
+  backend.Key('l', 38);
+  WaitForKey(con);  // sleeps until k comes, and takes only k
+  EXPECT_EQ(PollKey(con), "l");
+  EXPECT_EQ(log.Waits(), (std::vector<int>{0, platform::Pc::kIdleWait, 0}));
+  pc.keys.push_back({'z', 44});
+  WaitForKey(con);  // a key typed before counts: no look at all
+  EXPECT_EQ(log.Waits().size(), 3u);
+  EXPECT_TRUE(pc.keys.empty());
+}
+
 TEST_F(ScreenTest, IdlePollingWaitsInsteadOfSpinning) {
   // A program that only polls has the backend wait for input from the second empty poll on;
   // work between polls (a file read) keeps the next poll from waiting.
-  std::vector<int> waits;
-  backend.onPump = [&](platform::Pc&, int wait) { waits.push_back(wait); };
+  testing::LookLog log(*this);
   backend.WaitIdle();
   backend.Key('k', 37);
   EXPECT_EQ(PollKey(con), "");
@@ -161,7 +201,7 @@ TEST_F(ScreenTest, IdlePollingWaitsInsteadOfSpinning) {
   EXPECT_EQ(PollKey(con), "");
   pc.NoteActivity();
   EXPECT_EQ(PollKey(con), "");
-  EXPECT_EQ(waits, (std::vector<int>{0, platform::Pc::kIdleWait, 0, 0}));
+  EXPECT_EQ(log.Waits(), (std::vector<int>{0, platform::Pc::kIdleWait, 0, 0}));
   // Waiting with nothing left to come is the end of a scripted run.
   EXPECT_THROW(PollKey(con), platform::ScriptExhausted);
 }

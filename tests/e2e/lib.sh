@@ -160,6 +160,23 @@ e2e_row() {
   e2e_screen | sed -n "${1}p"
 }
 
+# The first line of a message screen (row 10), without its trailing spaces.
+e2e_message() {
+  e2e_row 10 | sed 's/ *$//'
+}
+
+# The first lines of the program's message screens, as e2e_message shows them.
+E2E_GENERIC_MESSAGE="           Sorry, an error has occurred while attempting to"
+E2E_MEMORY_MESSAGE="           Sorry, I can't find enough memory to display the"
+
+# Writes a small script named $1 into the work directory that runs the shell commands $2, and
+# prints its path: for starting the reader another way (as E2E_BIN).
+e2e_launcher() {
+  printf '#!/bin/sh\n%s\n' "$2" >"$E2E_WORK/$1"
+  chmod 755 "$E2E_WORK/$1"
+  echo "$E2E_WORK/$1"
+}
+
 # Cursor as tmux sees it: "column row visible" (0-based; visible is 1 or 0).
 e2e_cursor() {
   tmux -L "$E2E_SOCKET" display-message -p -t "$E2E_PANE" '#{cursor_x} #{cursor_y} #{cursor_flag}'

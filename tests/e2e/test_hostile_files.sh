@@ -19,17 +19,6 @@ finish() {
   e2e_stop
 }
 
-# A small script that starts the reader another way.
-launcher() {
-  local name="$1" body="$2"
-  printf '#!/bin/sh\n%s\n' "$body" >"$E2E_WORK/$name"
-  chmod 755 "$E2E_WORK/$name"
-  echo "$E2E_WORK/$name"
-}
-
-generic="Sorry, an error has occurred while attempting to"
-memory="Sorry, I can't find enough memory to display the"
-
 # --- a binary file: pseudo-random bytes, the same on every run, shown as glyphs, searched, scrolled
 dir="$(e2e_dir)"
 perl -e 'srand(7); print map { chr(int(rand(256))) } 1 .. 30000' >"$dir/MANUAL.TXT"
@@ -60,7 +49,7 @@ dir="$(e2e_dir)"
 { printf 'first line\r\n'; perl -e 'print "x" x 40000'; printf '\r\nlast line\r\n'; } >"$dir/MANUAL.TXT"
 e2e_start "$dir"
 e2e_wait_text "PRESS ANY KEY TO END"
-e2e_expect_eq "long line: message" "           $memory" "$(e2e_row 10 | sed 's/ *$//')"
+e2e_expect_eq "long line: message" "$E2E_MEMORY_MESSAGE" "$(e2e_message)"
 finish Down "long line"
 
 # --- LF line ends only: the whole file is one line, shown and scrolled sideways
@@ -80,7 +69,7 @@ dir="$(e2e_dir)"
 mkdir "$dir/MANUAL.TXT"
 e2e_start "$dir"
 e2e_wait_text "PRESS ANY KEY TO END"
-e2e_expect_eq "directory: message" "           $generic" "$(e2e_row 10 | sed 's/ *$//')"
+e2e_expect_eq "directory: message" "$E2E_GENERIC_MESSAGE" "$(e2e_message)"
 finish F1 "directory"
 
 # --- a manual the user may not read: the generic message. Root reads any file, so there the
@@ -90,11 +79,11 @@ chmod 755 "$dir" "$E2E_WORK"
 printf 'secret\r\n' >"$dir/MANUAL.TXT"
 chmod 000 "$dir/MANUAL.TXT"
 if [ "$(id -u)" = 0 ]; then
-  E2E_BIN="$(launcher as-nobody.sh "exec setpriv --reuid=65534 --regid=65534 --clear-groups '$reader'")"
+  E2E_BIN="$(e2e_launcher as-nobody.sh "exec setpriv --reuid=65534 --regid=65534 --clear-groups '$reader'")"
 fi
 e2e_start "$dir"
 e2e_wait_text "PRESS ANY KEY TO END"
-e2e_expect_eq "unreadable: message" "           $generic" "$(e2e_row 10 | sed 's/ *$//')"
+e2e_expect_eq "unreadable: message" "$E2E_GENERIC_MESSAGE" "$(e2e_message)"
 finish Escape "unreadable manual"
 E2E_BIN="$reader"
 
@@ -102,7 +91,7 @@ E2E_BIN="$reader"
 dir="$(e2e_dir)"
 for i in $(seq 1 60); do printf 'Line %d\r\n' "$i"; done >"$dir/MANUAL.TXT"
 # (Not echoed by the terminal meanwhile, so that the screen after the end is the reader's.)
-E2E_BIN="$(launcher late.sh "stty -echo; sleep 1; stty echo; exec '$reader'")"
+E2E_BIN="$(e2e_launcher late.sh "stty -echo; sleep 1; stty echo; exec '$reader'")"
 e2e_start "$dir"
 e2e_keys PageDown Down
 e2e_wait_text "[ MANUAL.TXT ]" 15

@@ -9,18 +9,6 @@ e2e_init "${1:-}"
 export LC_ALL=C.UTF-8
 reader="$E2E_BIN"
 
-generic="           Sorry, an error has occurred while attempting to"
-memory="           Sorry, I can't find enough memory to display the"
-message() { e2e_row 10 | sed 's/ *$//'; }
-
-# A small script that starts the reader another way.
-launcher() {
-  local name="$1" body="$2"
-  printf '#!/bin/sh\n%s\n' "$body" >"$E2E_WORK/$name"
-  chmod 755 "$E2E_WORK/$name"
-  echo "$E2E_WORK/$name"
-}
-
 # --- a FIFO held open by a writer: Escape and SIGTERM each end the reader within a second
 dir="$(e2e_dir)"
 mkfifo "$dir/MANUAL.TXT"
@@ -31,7 +19,7 @@ writer=$!
 trap 'kill "$writer" 2>/dev/null; e2e_cleanup' EXIT
 e2e_start "$dir"
 e2e_wait_text "PRESS ANY KEY TO END"
-e2e_expect_eq "FIFO: message" "$generic" "$(message)"
+e2e_expect_eq "FIFO: message" "$E2E_GENERIC_MESSAGE" "$(e2e_message)"
 e2e_keys Escape
 e2e_wait_exit 1
 e2e_expect_eq "FIFO, Escape: exit status" 0 "$E2E_STATUS"
@@ -53,7 +41,7 @@ dir="$(e2e_dir)"
 ln -s /dev/tty "$dir/MANUAL.TXT"
 e2e_start "$dir"
 e2e_wait_text "PRESS ANY KEY TO END"
-e2e_expect_eq "terminal device: message" "$generic" "$(message)"
+e2e_expect_eq "terminal device: message" "$E2E_GENERIC_MESSAGE" "$(e2e_message)"
 e2e_keys x
 e2e_wait_exit 1
 e2e_expect_eq "terminal device: exit status" 0 "$E2E_STATUS"
@@ -90,10 +78,10 @@ e2e_wait_exit
 e2e_stop
 limit=$((peak + 400))
 perl -e 'print "y" x 32002, "\r\n" for 1 .. 39' >"$dir/MANUAL.TXT"
-E2E_BIN="$(launcher limited.sh "ulimit -v $limit && exec '$reader'")"
+E2E_BIN="$(e2e_launcher limited.sh "ulimit -v $limit && exec '$reader'")"
 e2e_start "$dir"
 e2e_wait_text "PRESS ANY KEY TO END"
-e2e_expect_eq "out of memory (limit $limit KB): message" "$memory" "$(message)"
+e2e_expect_eq "out of memory (limit $limit KB): message" "$E2E_MEMORY_MESSAGE" "$(e2e_message)"
 e2e_keys Down
 e2e_wait_exit
 e2e_expect_eq "out of memory: exit status" 0 "$E2E_STATUS"

@@ -16,11 +16,8 @@ e2e_expect_eq "standard output without a terminal" "" "$(cat "$E2E_WORK/out")"
 # An unknown type, and types that cannot place the cursor (one that only scrolls, a printing
 # terminal): refused before anything reaches the terminal.
 for term in no-such-terminal dumb tty33; do
-  launcher="$E2E_WORK/late.sh"
-  printf '#!/bin/sh\nsleep 0.5\nexec "%s"\n' "$E2E_BIN" >"$launcher"
-  chmod 755 "$launcher"
   reader="$E2E_BIN"
-  E2E_BIN="$launcher"
+  E2E_BIN="$(e2e_launcher late.sh "sleep 0.5; exec '$reader'")"
   e2e_start "$dir" "$term"
   E2E_BIN="$reader"
   e2e_output_start "$E2E_WORK/output"

@@ -14,7 +14,8 @@ using CellRun = ShownScreen::Run;
 class ShownScreenTest : public ::testing::Test {
  protected:
   HeadlessBackend backend;
-  Pc pc{backend};
+  RecordingPrinter printer;
+  Pc pc{backend, printer};
   ShownScreen shown;
 
   void Put(int row, int column, uint16_t cell) { pc.cells[row * kScreenColumns + column] = cell; }
@@ -139,7 +140,8 @@ TEST_F(ShownScreenTest, ScrolledRowsMoveWithTheirText) {
 
 TEST(CursorLook, PositionIsKeptOnScreen) {
   HeadlessBackend backend;
-  Pc pc(backend);
+  RecordingPrinter printer;
+  Pc pc(backend, printer);
   pc.cursorRow = 30;
   pc.cursorColumn = 80;
   EXPECT_EQ(LookOf(pc), (CursorLook{true, 24, 79, 3}));

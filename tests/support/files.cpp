@@ -51,8 +51,12 @@ void TempDir::Write(const std::string& name, std::string_view bytes) const {
 }
 
 std::string CrLfLines(int count, const std::string& prefix) {
+  return CrLfLines(1, count, prefix);
+}
+
+std::string CrLfLines(int first, int last, const std::string& prefix) {
   std::string text;
-  for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\r\n";
+  for (int i = first; i <= last; ++i) text += prefix + std::to_string(i) + "\r\n";
   return text;
 }
 

@@ -30,7 +30,9 @@ class TempDir {
   std::string previous_;
 };
 
-// Builds a text of lines joined with CR LF (each line, the last included, ends in CR LF).
+// Builds a text of numbered lines, each (the last included) ended by CR LF: prefix + "1" to
+// prefix + count, or prefix + first to prefix + last.
 std::string CrLfLines(int count, const std::string& prefix = "Line ");
+std::string CrLfLines(int first, int last, const std::string& prefix = "Line ");
 
 }  // namespace manual::testing

@@ -1,4 +1,6 @@
-// A console on a headless PC with its string space in use: the base of the layer tests' fixtures.
+// A console on a headless PC, its string space the active one while it lives: the machine the
+// layer tests, the benchmarks and the fuzz targets build on. A smaller string space is
+// con.space.SetSize(n), before anything is made in it.
 #pragma once
 
 #include "console/console.h"
@@ -6,11 +8,11 @@
 
 namespace manual::testing {
 
-struct HeadlessMachine {
-  platform::HeadlessBackend backend;
-  platform::Pc pc{backend};
+struct HeadlessMachine : platform::HeadlessPc {
   console::Console con{pc};
-  console::StringSpace::Use use{con.space};
+
+ private:
+  console::StringSpace::Use use_{con.space};
 };
 
 }  // namespace manual::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,7 @@
 namespace manual::toolkit {
 namespace {
 
-constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
-                  kInsert = 82, kDelete = 83, kAltC = 46, kAltR = 19, kF3 = 61;
+namespace scan = platform::scan;
 
 class EditFieldTest : public testing::ToolkitTest {
  protected:
@@ -98,7 +98,7 @@ TEST_F(EditFieldTest, CapitalsOptionConvertsTypedAndShownLetters) {
   EditUntilWaiting();
   EXPECT_EQ(Field(6), "XY    ");
   action = 0;
-  Press(kEnd);
+  Press(scan::kEnd);
   Type("abc");
   Enter();
   Edit();
@@ -151,7 +151,7 @@ TEST_F(EditFieldTest, TypingIntoTheLastCellEndsTheEditWithThatCharacter) {
     upperCase = 1;
     text = "ABCDE";
     action = 0;
-    Press(kEnd);
+    Press(scan::kEnd);
     Type("z");
     Edit();
     EXPECT_EQ(action, 'Z');
@@ -162,8 +162,8 @@ TEST_F(EditFieldTest, TypingIntoTheLastCellEndsTheEditWithThatCharacter) {
 
 TEST_F(EditFieldTest, BackspaceDeletesLeftOfTheCursor) {
   text = "ABCDE";
-  Press(kRight);
-  Press(kRight);
+  Press(scan::kRight);
+  Press(scan::kRight);
   backend.Key(8, 14);
   EditUntilWaiting();
   EXPECT_EQ(Field(5), "ACDE ");
@@ -181,16 +181,16 @@ TEST_F(EditFieldTest, BackspaceOnTheFirstCellEndsTheEdit) {
 
 TEST_F(EditFieldTest, DeletePullsTheRestLeftAndOnTheLastCellJustBlanksIt) {
   text = "ABCDE";
-  Press(kRight);
-  Press(kDelete);
+  Press(scan::kRight);
+  Press(scan::kDelete);
   EditUntilWaiting();
   EXPECT_EQ(Field(5), "ACDE ");
   EXPECT_EQ(CursorColumn(), 33);
 
   action = 0;
   text = "ABCDE";
-  Press(kEnd);
-  Press(kDelete);
+  Press(scan::kEnd);
+  Press(scan::kDelete);
   EditUntilWaiting();
   EXPECT_EQ(Field(5), "ABCD ");
   EXPECT_EQ(CursorColumn(), 36);
@@ -206,7 +206,7 @@ TEST_F(EditFieldTest, EndGoesAfterTheLastNonSpace) {
     SCOPED_TRACE(c.text);
     action = 0;
     text = console::Str(c.text);
-    Press(kEnd);
+    Press(scan::kEnd);
     EditUntilWaiting();
     EXPECT_EQ(CursorColumn(), c.column);
   }
@@ -214,15 +214,15 @@ TEST_F(EditFieldTest, EndGoesAfterTheLastNonSpace) {
 
 TEST_F(EditFieldTest, HomeLeftAndRightMoveInsideTheField) {
   text = "ABCDE";
-  Press(kRight);
-  Press(kRight);
-  Press(kRight);
-  Press(kLeft);
+  Press(scan::kRight);
+  Press(scan::kRight);
+  Press(scan::kRight);
+  Press(scan::kLeft);
   EditUntilWaiting();
   EXPECT_EQ(CursorColumn(), 34);
   action = 0;
-  Press(kEnd);
-  Press(kHome);
+  Press(scan::kEnd);
+  Press(scan::kHome);
   EditUntilWaiting();
   EXPECT_EQ(CursorColumn(), 32);
 }
@@ -245,18 +245,18 @@ TEST_F(EditFieldTest, OutLengthCountsUpToTheLastNonSpace) {
 
 TEST_F(EditFieldTest, AltCBlanksTheFieldAndAltRBringsBackTheStartingText) {
   text = "hello";
-  Press(kEnd);
-  Press(kAltC);
+  Press(scan::kEnd);
+  Press(scan::kAltC);
   EditUntilWaiting();
   EXPECT_EQ(Field(5), "     ");
   EXPECT_EQ(CursorColumn(), 32);
 
   action = 0;
   text = "hello";
-  Press(kAltC);
-  Press(kRight);
-  Press(kRight);
-  Press(kAltR);
+  Press(scan::kAltC);
+  Press(scan::kRight);
+  Press(scan::kRight);
+  Press(scan::kAltR);
   Enter();
   Edit();
   EXPECT_EQ(text, "hello");
@@ -275,11 +275,11 @@ TEST_F(EditFieldTest, AltCAndAltRUseTheAttributeOfTheNewEdit) {
   upperCase = 0;
   EditUntilWaiting();
   EXPECT_EQ(Attr(6, 32), 0x4F);
-  Press(kAltC);
+  Press(scan::kAltC);
   EditUntilWaiting();
   for (int c = 32; c <= 36; ++c) EXPECT_EQ(Cell(6, c), CellValue(' ', 0x70)) << c;
   text = "vwxyz";
-  Press(kAltR);
+  Press(scan::kAltR);
   EditUntilWaiting();
   EXPECT_EQ(Field(5), "VWXYZ");
   EXPECT_EQ(Attr(6, 34), 0x70);
@@ -297,25 +297,26 @@ TEST_F(EditFieldTest, ExitCodes) {
       {"Tab", {9, 15}, 9},
       {"CtrlA", {1, 30}, 1},
       {"CtrlZ", {26, 44}, 26},
-      {"Up", {0, kUp}, -72},
-      {"Down", {0, kDown}, -80},
+      {"Up", {0, scan::kUp}, -72},
+      {"Down", {0, scan::kDown}, -80},
       {"PgUp", {0, 73}, -73},
       {"PgDn", {0, 81}, -81},
       {"F1", {0, 59}, -59},
-      {"F3", {0, kF3}, -61},
+      {"F3", {0, scan::kF3}, -61},
       {"F10", {0, 68}, -68},
       {"ShiftTab", {0, 15}, -15},
       {"NoCodeNoScan", {0, 0}, 0},
-      {"GreyUp", {224, kUp}, -72},
+      {"GreyUp", {224, scan::kUp}, -72},
       {"GreyPgDn", {224, 81}, -81},
-      {"LeftOnFirstCell", {0, kLeft}, -75},
+      {"GreyUpWithPrefix240", {240, scan::kUp}, -72},
+      {"LeftOnFirstCell", {0, scan::kLeft}, -75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     action = 0;
     text = "ABCDE";
-    Press(kRight);
-    Press(kLeft);
+    Press(scan::kRight);
+    Press(scan::kLeft);
     backend.Key(c.key);
     Edit();
     EXPECT_EQ(action, c.code);
@@ -326,9 +327,9 @@ TEST_F(EditFieldTest, ExitCodes) {
 
 TEST_F(EditFieldTest, RightArrowOnTheLastCellEndsTheEdit) {
   text = "ABC";
-  Press(kRight);
-  Press(kRight);
-  Press(kRight);
+  Press(scan::kRight);
+  Press(scan::kRight);
+  Press(scan::kRight);
   Edit();
   EXPECT_EQ(action, -77);
   EXPECT_EQ(CursorColumn(), 34);
@@ -344,9 +345,9 @@ TEST_F(EditFieldTest, PrefixCodesWithoutAScanCodeAreCharacters) {
 
 TEST_F(EditFieldTest, ResumeAtTheLastPositionKeepsTheFieldAndTheInsertMode) {
   text = "ABCDE";
-  Press(kInsert);
-  Press(kRight);
-  Press(kRight);
+  Press(scan::kInsert);
+  Press(scan::kRight);
+  Press(scan::kRight);
   backend.Key(1, 30);
   Edit();
   ASSERT_EQ(action, 1);
@@ -478,7 +479,7 @@ TEST_F(EditFieldTest, CursorShapesFollowTheModeAndTheCharacterCellHeight) {
     EditUntilWaiting();
     EXPECT_EQ(pc.cursorStart, c.overwrite[0]);
     EXPECT_EQ(pc.cursorEnd, c.overwrite[1]);
-    Press(kInsert);  // the shape changes at once
+    Press(scan::kInsert);  // the shape changes at once
     action = 1;
     EditUntilWaiting();
     EXPECT_EQ(pc.cursorStart, c.insert[0]);
@@ -495,7 +496,7 @@ TEST_F(EditFieldTest, AHiddenCursorShowsWhileEditingAndHidesAgainAfter) {
   ASSERT_FALSE(pc.CursorVisible());
   uint8_t hiddenStart = pc.cursorStart;
   text = "abcde";
-  Press(kRight);
+  Press(scan::kRight);
   EditUntilWaiting();
   EXPECT_TRUE(pc.CursorVisible());
   EXPECT_EQ(pc.cursorRow, 5);
@@ -517,8 +518,8 @@ TEST_F(EditFieldTest, SearchPromptLoopCallsAgainUntilEnterOrEscape) {
   Type("ab");
   backend.Key(1, 30);  // Ctrl+A: resume
   Type("cd");
-  Press(kUp);  // a new edit on the current text
-  Press(kEnd);
+  Press(scan::kUp);  // a new edit on the current text
+  Press(scan::kEnd);
   Type("e");
   backend.Key(27, 1);
   std::vector<int> codes;
@@ -538,12 +539,18 @@ TEST_F(EditFieldTest, EditingOnACgaKeepsToTheRetraceRule) {
   text = "abc";
   Type("x");
   Enter();
+  FillPattern();
+  testing::AccessTrace trace(pc);
   Edit();
   EXPECT_EQ(tk.screen.displayClass, 3);
   EXPECT_EQ(text, "xbc");
-  // Every cell access waits for a retrace: three status readings and one masked interval each.
-  EXPECT_GT(pc.interruptMasks, 0u);
-  EXPECT_EQ(pc.statusPortReads, 3 * pc.interruptMasks);
+  // Every cell the edit wrote (the text shown, the x typed, the colours after) was written right
+  // after a reading that showed a retrace, and with interrupts masked.
+  const std::string& events = trace.Events();
+  EXPECT_GE(std::count(events.begin(), events.end(), 'W'), 3) << events;
+  EXPECT_TRUE(testing::EveryWriteFollowsARetrace(events));
+  EXPECT_GE(pc.interruptMasks,
+            static_cast<uint64_t>(std::count(events.begin(), events.end(), 'W')));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,10 +153,9 @@ std::vector<RoutineCase> Routines() {
 TEST_F(ToolkitTest, FirstScreenRoutineDetectsAndLaterCallsNeverDetectAgain) {
   for (const RoutineCase& r : Routines()) {
     SCOPED_TRACE(r.name);
-    platform::HeadlessBackend b;
-    platform::Pc machine(b);
-    console::Console c(machine);
-    Toolkit t(c);
+    manual::testing::HeadlessMachine m;
+    platform::Pc& machine = m.pc;
+    Toolkit t(m.con);
     machine.adapter = Adapter(kColor, false, 0, false);  // a CGA
     r.call(t);
     if (!r.detects) {
@@ -195,24 +195,22 @@ class RetraceTest : public ToolkitTest {
   }
 };
 
-// With the emulated 3DAh (a retrace on every third reading) an access that starts outside a
-// retrace reads once to see "no retrace", twice more to catch the next one: three readings and
-// one masked interval per cell.
-TEST_F(RetraceTest, EveryCellAccessWaitsForItsOwnRetraceOnACga) {
+// On a CGA every cell access waits for the start of a retrace and runs with interrupts masked:
+// each cell written comes right after a status reading that showed a retrace, one retrace a cell.
+TEST_F(RetraceTest, EveryCellWriteFollowsItsOwnRetraceOnACga) {
   UseCga();
   int cell = CellNumber(tk, 3, 5);
-  uint16_t buffer[6];
+  uint16_t saved[6];
+  for (int i = 0; i < 6; ++i) saved[i] = static_cast<uint16_t>(0x4141 + i);
   struct Case {
     const char* name;
     std::function<void()> call;
-    uint64_t cells;
+    int cells;
   };
   std::vector<Case> cases = {
       {"StoreCellChar", [&] { StoreCellChar(tk, cell, 'x'); }, 1},
       {"StoreCellAttr", [&] { StoreCellAttr(tk, cell, 0x1F); }, 1},
       {"StoreCell", [&] { StoreCell(tk, cell, 0x1F41); }, 1},
-      {"LoadCellChar", [&] { (void)LoadCellChar(tk, cell); }, 1},
-      {"LoadCell", [&] { (void)LoadCell(tk, cell); }, 1},
       {"MoveCells", [&] { MoveCells(tk, cell, cell + 1, 7, true); }, 7},
       {"FillCells", [&] { FillCells(tk, cell, 9, 0x0720); }, 9},
       {"PutText", [&] { PutText(tk, "hello", 7); }, 5},
@@ -220,15 +218,58 @@ TEST_F(RetraceTest, EveryCellAccessWaitsForItsOwnRetraceOnACga) {
       {"ClearArea", [&] { ClearArea(tk, 1, 1, 2, 4, 7); }, 8},
       {"ClearAreaKeepAttr", [&] { ClearArea(tk, 1, 1, 2, 4, 255); }, 8},
       {"PaintArea", [&] { PaintArea(tk, 1, 1, 2, 3, 8); }, 6},
-      {"SaveArea", [&] { SaveArea(tk, 1, 1, 2, 3, buffer); }, 6},
-      {"RestoreArea", [&] { RestoreArea(tk, 1, 1, 2, 3, buffer); }, 6},
+      {"RestoreArea", [&] { RestoreArea(tk, 1, 1, 2, 3, saved); }, 6},
       {"DrawBox", [&] { DrawBox(tk, 1, 1, 3, 4, 2, 7); }, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto [reads, masks] = Cost(c.call);
-    EXPECT_EQ(reads, 3 * c.cells);
-    EXPECT_EQ(masks, c.cells);
+    FillPattern();  // every cell the call writes changes, so that each write shows
+    uint64_t masks = pc.interruptMasks;
+    testing::AccessTrace trace(pc);
+    c.call();
+    const std::string& events = trace.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), 'W'), c.cells) << events;
+    EXPECT_TRUE(testing::EveryWriteFollowsARetrace(events));
+    EXPECT_EQ(pc.interruptMasks - masks, static_cast<uint64_t>(c.cells));
+  }
+}
+
+// The same for loads: each reading stamps the cells with its number, so the value a load gives
+// is the number of the last reading before it. Every load must come after a reading that showed
+// a retrace, each after its own.
+TEST_F(RetraceTest, EveryCellLoadFollowsItsOwnRetraceOnACga) {
+  UseCga();
+  const int cell = CellNumber(tk, 3, 5);
+  const std::vector<int> area = {0, 1, 2, 80, 81, 82};  // rows 1-2, columns 1-3
+  struct Case {
+    const char* name;
+    std::vector<int> cells;
+    std::function<std::vector<int>()> loads;  // the values loaded, in order
+  };
+  std::vector<Case> cases = {
+      {"LoadCellChar", {cell}, [&] { return std::vector<int>{LoadCellChar(tk, cell)}; }},
+      {"LoadCell", {cell}, [&] { return std::vector<int>{LoadCell(tk, cell)}; }},
+      {"SaveArea", area,
+       [&] {
+         uint16_t buffer[6];
+         SaveArea(tk, 1, 1, 2, 3, buffer);
+         return std::vector<int>(buffer, buffer + 6);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t masks = pc.interruptMasks;
+    testing::AccessTrace trace(pc, c.cells);
+    std::vector<int> loaded = c.loads();
+    ASSERT_EQ(loaded.size(), c.cells.size());
+    int previous = 0;
+    for (int reading : loaded) {
+      EXPECT_TRUE(trace.RetraceAt(reading))
+          << "load after reading " << reading << ": " << trace.Events();
+      EXPECT_GT(reading, previous) << "two loads in one retrace";
+      previous = reading;
+    }
+    EXPECT_EQ(pc.interruptMasks - masks, c.cells.size());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -52,5 +53,60 @@ class ToolkitTest : public ::testing::Test, protected manual::testing::HeadlessM
     return out;
   }
 };
+
+// The status readings of a retrace-bound display and the cell accesses between them, in order.
+// Events() has an 'R' for a reading that showed a retrace, an 'r' for one that did not, and a 'W'
+// for each cell that changed since the reading before it. The cells listed in stamped get the
+// number of every reading (from 1) as it is taken, so that a value loaded from one of them tells
+// the last reading before the load.
+class AccessTrace {
+ public:
+  explicit AccessTrace(platform::Pc& pc, std::vector<int> stamped = {})
+      : pc_(pc), stamped_(std::move(stamped)), seen_(pc.cells) {
+    pc_.onStatusRead = [this](uint16_t, uint8_t value) {
+      NoteWrites();
+      const char reading = (value & 0x01) ? 'R' : 'r';
+      events_ += reading;
+      readings_ += reading;
+      for (int cell : stamped_) pc_.cells[cell] = static_cast<uint16_t>(readings_.size());
+      seen_ = pc_.cells;
+    };
+  }
+  ~AccessTrace() { pc_.onStatusRead = nullptr; }
+  AccessTrace(const AccessTrace&) = delete;
+  AccessTrace& operator=(const AccessTrace&) = delete;
+
+  const std::string& Events() {
+    NoteWrites();
+    return events_;
+  }
+  // Whether reading n (from 1) showed a retrace.
+  bool RetraceAt(int n) const {
+    return n >= 1 && static_cast<size_t>(n) <= readings_.size() && readings_[n - 1] == 'R';
+  }
+
+ private:
+  void NoteWrites() {
+    for (int i = 0; i < platform::kScreenCells; ++i)
+      if (pc_.cells[i] != seen_[i]) events_ += 'W';
+    seen_ = pc_.cells;
+  }
+
+  platform::Pc& pc_;
+  std::vector<int> stamped_;
+  std::array<uint16_t, platform::kScreenCells> seen_;
+  std::string events_;
+  std::string readings_;  // the readings alone, 'R' or 'r'
+};
+
+// Every cell write in the events comes right after a reading that showed a retrace: no write
+// happens outside a retrace, and no two share one.
+inline ::testing::AssertionResult EveryWriteFollowsARetrace(const std::string& events) {
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i] == 'W' && (i == 0 || events[i - 1] != 'R'))
+      return ::testing::AssertionFailure()
+             << "write " << i << " not right after a retrace: " << events;
+  return ::testing::AssertionSuccess();
+}
 
 }  // namespace manual::toolkit::testing

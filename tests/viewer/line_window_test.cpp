@@ -37,8 +37,8 @@ class LineWindowTest : public ::testing::Test, protected manual::testing::Headle
 
   // Writes MANUAL.TXT and opens a view of it as the viewer does.
   void Open(const std::string& bytes, int rows = kRows, int cleanOption = 0) {
-    if (w.DocHandle >= 5) toolkit::CloseFile(tk, w.DocHandle);
-    w.DocHandle = -1;
+    if (w.docHandle >= 5) toolkit::CloseFile(tk, w.docHandle);
+    w.docHandle = -1;
     dir.Write("MANUAL.TXT", bytes);
     InitWindow(w, rows, cleanOption);
     ASSERT_EQ(OpenWindow(w, Str("manual.txt")), -1) << toolkit::FileError(tk);
@@ -47,46 +47,46 @@ class LineWindowTest : public ::testing::Test, protected manual::testing::Headle
 
   std::vector<std::string> Window() const {
     std::vector<std::string> rows;
-    for (int slot = 1; slot <= w.WindowRows; ++slot) rows.push_back(w.WindowLines[slot].str());
+    for (int slot = 1; slot <= w.windowRows; ++slot) rows.push_back(w.windowLines[slot].str());
     return rows;
   }
   // What the window shows with line `top` at its top in a document of CrLfLines(docLines).
   std::vector<std::string> Showing(int top, int docLines) const {
     std::vector<std::string> rows;
-    for (int n = top; n < top + w.WindowRows; ++n) rows.push_back(n <= docLines ? DocLine(n) : "");
+    for (int n = top; n < top + w.windowRows; ++n) rows.push_back(n <= docLines ? DocLine(n) : "");
     return rows;
   }
-  // LineStart(n) of a document of CrLfLines: 1 + the lengths of lines 1 to n - 1 with their CR LF.
+  // lineStart(n) of a document of CrLfLines: 1 + the lengths of lines 1 to n - 1 with their CR LF.
   static int32_t StartOfDocLine(int n) {
     int32_t start = 1;
     for (int k = 1; k < n; ++k) start += static_cast<int32_t>(DocLine(k).size()) + 2;
     return start;
   }
   void ScanToEnd() {
-    for (int i = 0; i < 2000 && w.ScanComplete == 0; ++i) ScanStep(w);
-    ASSERT_EQ(w.ScanComplete, -1);
+    for (int i = 0; i < 2000 && w.scanComplete == 0; ++i) ScanStep(w);
+    ASSERT_EQ(w.scanComplete, -1);
   }
 };
 
 TEST_F(LineWindowTest, InitWindowPreparesAFreshView) {
-  w.LineStart[5] = 99;
-  w.ScanComplete = -1;
-  w.WindowLines[3] = Str("old");
+  w.lineStart[5] = 99;
+  w.scanComplete = -1;
+  w.windowLines[3] = Str("old");
   InitWindow(w, 10, 1);
-  EXPECT_EQ(w.WindowRows, 10);
-  EXPECT_EQ(w.CleanOption, 1);
-  ASSERT_EQ(w.WindowLines.size(), 11u);
-  for (const Str& s : w.WindowLines) EXPECT_TRUE(s.empty());
-  ASSERT_EQ(w.LineStart.size(), 781u);
-  for (int32_t start : w.LineStart) EXPECT_EQ(start, 0);
-  EXPECT_EQ(w.ScanComplete, 0);
-  EXPECT_EQ(w.ReadBuffer.str(), std::string(82, ' '));
+  EXPECT_EQ(w.windowRows, 10);
+  EXPECT_EQ(w.cleanOption, 1);
+  ASSERT_EQ(w.windowLines.size(), 11u);
+  for (const Str& s : w.windowLines) EXPECT_TRUE(s.empty());
+  ASSERT_EQ(w.lineStart.size(), 781u);
+  for (int32_t start : w.lineStart) EXPECT_EQ(start, 0);
+  EXPECT_EQ(w.scanComplete, 0);
+  EXPECT_EQ(w.readBuffer.str(), std::string(82, ' '));
 }
 
 TEST_F(LineWindowTest, OpenWindowFillsFromLineOne) {
   struct Case {
     int lines;
-    int nextLine;  // also ScanFrontier
+    int nextLine;  // also scanFrontier
     int shown;     // document lines in the window
   };
   // A document shorter than the window ends with an empty line read at the end of the file.
@@ -95,39 +95,39 @@ TEST_F(LineWindowTest, OpenWindowFillsFromLineOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lines) + " lines");
     OpenLines(c.lines);
-    EXPECT_EQ(w.NextLine, c.nextLine);
-    EXPECT_EQ(w.ScanFrontier, c.nextLine);
-    EXPECT_EQ(w.ScanComplete, 0);
+    EXPECT_EQ(w.nextLine, c.nextLine);
+    EXPECT_EQ(w.scanFrontier, c.nextLine);
+    EXPECT_EQ(w.scanComplete, 0);
     EXPECT_EQ(Window(), Showing(1, c.shown));
     const int real = std::min(c.nextLine, c.lines + 1);  // entries of lines that were read
-    for (int n = 1; n <= real; ++n) EXPECT_EQ(w.LineStart[n], StartOfDocLine(n)) << n;
+    for (int n = 1; n <= real; ++n) EXPECT_EQ(w.lineStart[n], StartOfDocLine(n)) << n;
     // The empty line read at the end of a short document counts 2 bytes.
     if (real < c.nextLine) {
-      EXPECT_EQ(w.LineStart[c.nextLine], w.LineStart[real] + 2);
+      EXPECT_EQ(w.lineStart[c.nextLine], w.lineStart[real] + 2);
     }
-    for (int n = c.nextLine + 1; n <= LineWindow::MaxLines; ++n) ASSERT_EQ(w.LineStart[n], 0) << n;
-    EXPECT_EQ(w.WidestLine, c.lines == 0 ? 0 : static_cast<int>(DocLine(c.shown).size()));
+    for (int n = c.nextLine + 1; n <= kMaxLines; ++n) ASSERT_EQ(w.lineStart[n], 0) << n;
+    EXPECT_EQ(w.widestLine, c.lines == 0 ? 0 : static_cast<int>(DocLine(c.shown).size()));
   }
 }
 
 TEST_F(LineWindowTest, ADocumentThatCannotBeOpenedReadsNothing) {
   InitWindow(w, kRows, 0);
-  w.NextLine = 7;
+  w.nextLine = 7;
   EXPECT_EQ(OpenWindow(w, Str("manual.txt")), 0);
   EXPECT_EQ(toolkit::FileError(tk), 53);
-  EXPECT_EQ(w.DocHandle, -1);
-  EXPECT_EQ(w.NextLine, 7);
-  EXPECT_EQ(w.LineStart[1], 0);
+  EXPECT_EQ(w.docHandle, -1);
+  EXPECT_EQ(w.nextLine, 7);
+  EXPECT_EQ(w.lineStart[1], 0);
 }
 
 TEST_F(LineWindowTest, AnEmptyFileShowsEmptySlots) {
   Open("");
-  EXPECT_EQ(w.NextLine, 2);
+  EXPECT_EQ(w.nextLine, 2);
   EXPECT_EQ(Window(), Showing(1, 0));
   LineDown(w);
   PageDown(w);
   LineUp(w);
-  EXPECT_EQ(w.NextLine, 2);
+  EXPECT_EQ(w.nextLine, 2);
   GoBottom(w);
   EXPECT_EQ(Window(), Showing(1, 0));
 }
@@ -135,11 +135,11 @@ TEST_F(LineWindowTest, AnEmptyFileShowsEmptySlots) {
 TEST_F(LineWindowTest, LongLinesAreJoinedFromPieces) {
   const std::string longLine(200, 'q');
   Open(longLine + "\r\nnext\r\n");
-  EXPECT_EQ(w.WindowLines[1].str(), longLine);
-  EXPECT_EQ(w.WindowLines[2].str(), "next");
-  EXPECT_EQ(w.LineStart[2], 1 + 200 + 2);
-  EXPECT_EQ(w.LineStart[3], 203 + 4 + 2);
-  EXPECT_EQ(w.WidestLine, 200);
+  EXPECT_EQ(w.windowLines[1].str(), longLine);
+  EXPECT_EQ(w.windowLines[2].str(), "next");
+  EXPECT_EQ(w.lineStart[2], 1 + 200 + 2);
+  EXPECT_EQ(w.lineStart[3], 203 + 4 + 2);
+  EXPECT_EQ(w.widestLine, 200);
 }
 
 TEST_F(LineWindowTest, TheIndexCountsRawBytesWhileWidestLineSeesTheExpansion) {
@@ -147,19 +147,19 @@ TEST_F(LineWindowTest, TheIndexCountsRawBytesWhileWidestLineSeesTheExpansion) {
   for (int i = 3; i <= kRows; ++i) doc += "s\r\n";
   doc += "\t\t\t\tz\r\nend\r\n";  // line 23, beyond the window
   Open(doc);
-  EXPECT_EQ(w.WindowLines[1].str(), "a       b");
-  EXPECT_EQ(w.WindowLines[2].str(), std::string(16, ' ') + "x");
-  EXPECT_EQ(w.LineStart[2], 1 + 3 + 2);
-  EXPECT_EQ(w.LineStart[3], 6 + 3 + 2);
-  EXPECT_EQ(w.WidestLine, 17);
+  EXPECT_EQ(w.windowLines[1].str(), "a       b");
+  EXPECT_EQ(w.windowLines[2].str(), std::string(16, ' ') + "x");
+  EXPECT_EQ(w.lineStart[2], 1 + 3 + 2);
+  EXPECT_EQ(w.lineStart[3], 6 + 3 + 2);
+  EXPECT_EQ(w.widestLine, 17);
 
   // The scan indexes line 23 by its raw length and widens by its cleaned length.
-  int32_t start23 = w.LineStart[23];
+  int32_t start23 = w.lineStart[23];
   ScanStep(w);
-  EXPECT_EQ(w.ScanFrontier, 24);
-  EXPECT_EQ(w.LineStart[24], start23 + 5 + 2);
-  EXPECT_EQ(w.ScannedText.str(), std::string(32, ' ') + "z");
-  EXPECT_EQ(w.WidestLine, 33);
+  EXPECT_EQ(w.scanFrontier, 24);
+  EXPECT_EQ(w.lineStart[24], start23 + 5 + 2);
+  EXPECT_EQ(w.scannedText.str(), std::string(32, ' ') + "z");
+  EXPECT_EQ(w.widestLine, 33);
 }
 
 TEST_F(LineWindowTest, TheCleanOptionReachesEveryLine) {
@@ -167,10 +167,10 @@ TEST_F(LineWindowTest, TheCleanOptionReachesEveryLine) {
       "\xc9\x1b"
       "a\r\nb\xc9\r\n",
       kRows, 1);
-  EXPECT_EQ(w.WindowLines[1].str(), "I a");
-  EXPECT_EQ(w.WindowLines[2].str(), "bI");
+  EXPECT_EQ(w.windowLines[1].str(), "I a");
+  EXPECT_EQ(w.windowLines[2].str(), "bI");
   // The index still counts the raw bytes.
-  EXPECT_EQ(w.LineStart[2], 1 + 3 + 2);
+  EXPECT_EQ(w.lineStart[2], 1 + 3 + 2);
 }
 
 TEST_F(LineWindowTest, ADocumentOfTenLines) {
@@ -179,22 +179,22 @@ TEST_F(LineWindowTest, ADocumentOfTenLines) {
   LineUp(w);
   LineDown(w);
   PageDown(w);
-  EXPECT_EQ(w.NextLine, 12);
+  EXPECT_EQ(w.nextLine, 12);
   EXPECT_EQ(Window(), opened);
 
   PageUp(w);
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
   EXPECT_EQ(Window(), Showing(1, 10));
   LineDown(w);
   PageDown(w);
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
 
   GoTop(w);
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
   EXPECT_EQ(Window(), Showing(1, 10));
 
   GoBottom(w);
-  EXPECT_EQ(w.ScanComplete, -1);
+  EXPECT_EQ(w.scanComplete, -1);
   EXPECT_EQ(Window(), Showing(1, 10));
   LineDown(w);
   EXPECT_EQ(Window(), Showing(1, 10));
@@ -204,26 +204,26 @@ TEST_F(LineWindowTest, ADocumentOfExactlyTheWindowsRows) {
   OpenLines(22);
   LineDown(w);
   PageDown(w);
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
   EXPECT_EQ(Window(), Showing(1, 22));
   ScanStep(w);
-  EXPECT_EQ(w.ScanComplete, -1);
-  EXPECT_EQ(w.ScanFrontier, 23);
+  EXPECT_EQ(w.scanComplete, -1);
+  EXPECT_EQ(w.scanFrontier, 23);
 }
 
 TEST_F(LineWindowTest, ADocumentOfOneLineMoreThanTheWindow) {
   OpenLines(23);
   LineDown(w);
-  EXPECT_EQ(w.NextLine, 24);
+  EXPECT_EQ(w.nextLine, 24);
   EXPECT_EQ(Window(), Showing(2, 23));
   LineDown(w);
-  EXPECT_EQ(w.NextLine, 24);
+  EXPECT_EQ(w.nextLine, 24);
   EXPECT_EQ(Window(), Showing(2, 23));
   LineUp(w);
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
   EXPECT_EQ(Window(), Showing(1, 23));
   LineUp(w);  // line 1 at the top: nothing happens
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
   EXPECT_EQ(Window(), Showing(1, 23));
 }
 
@@ -231,37 +231,37 @@ TEST_F(LineWindowTest, EveryMoveOfTheWindow) {
   OpenLines(100);
   for (int i = 0; i < 3; ++i) LineDown(w);
   EXPECT_EQ(Window(), Showing(4, 100));
-  EXPECT_EQ(w.NextLine, 26);
-  EXPECT_EQ(w.ScanFrontier, 25);
+  EXPECT_EQ(w.nextLine, 26);
+  EXPECT_EQ(w.scanFrontier, 25);
   LineUp(w);
   EXPECT_EQ(Window(), Showing(3, 100));
-  EXPECT_EQ(w.NextLine, 25);
+  EXPECT_EQ(w.nextLine, 25);
   PageDown(w);
   EXPECT_EQ(Window(), Showing(25, 100));
-  EXPECT_EQ(w.NextLine, 47);
+  EXPECT_EQ(w.nextLine, 47);
   PageUp(w);
   EXPECT_EQ(Window(), Showing(3, 100));
-  EXPECT_EQ(w.NextLine, 25);
+  EXPECT_EQ(w.nextLine, 25);
   PageUp(w);  // would pass line 1
   EXPECT_EQ(Window(), Showing(1, 100));
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
   PageDown(w);
   PageDown(w);
   GoTop(w);
   EXPECT_EQ(Window(), Showing(1, 100));
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
   GoBottom(w);
-  EXPECT_EQ(w.ScanComplete, -1);
-  EXPECT_EQ(w.ScanFrontier, 101);
+  EXPECT_EQ(w.scanComplete, -1);
+  EXPECT_EQ(w.scanFrontier, 101);
   EXPECT_EQ(Window(), Showing(79, 100));
-  EXPECT_EQ(w.NextLine, 101);
+  EXPECT_EQ(w.nextLine, 101);
   LineDown(w);
   PageDown(w);
   EXPECT_EQ(Window(), Showing(79, 100));
   LineUp(w);
   EXPECT_EQ(Window(), Showing(78, 100));
   // Every entry of the index agrees with the document.
-  for (int n = 1; n <= 101; ++n) ASSERT_EQ(w.LineStart[n], StartOfDocLine(n)) << n;
+  for (int n = 1; n <= 101; ++n) ASSERT_EQ(w.lineStart[n], StartOfDocLine(n)) << n;
 }
 
 TEST_F(LineWindowTest, PageUpWithLineTenAtTheTopShowsTheFirstLines) {
@@ -270,21 +270,21 @@ TEST_F(LineWindowTest, PageUpWithLineTenAtTheTopShowsTheFirstLines) {
   ASSERT_EQ(Window(), Showing(10, 60));
   PageUp(w);
   EXPECT_EQ(Window(), Showing(1, 60));
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
 }
 
 TEST_F(LineWindowTest, PageDownBacksUpAtTheEnd) {
   OpenLines(27);  // 5 lines below the window
   PageDown(w);
   EXPECT_EQ(Window(), Showing(6, 27));
-  EXPECT_EQ(w.NextLine, 28);
+  EXPECT_EQ(w.nextLine, 28);
   PageDown(w);
   EXPECT_EQ(Window(), Showing(6, 27));
 
   OpenLines(44);  // exactly one window more
   PageDown(w);
   EXPECT_EQ(Window(), Showing(23, 44));
-  EXPECT_EQ(w.NextLine, 45);
+  EXPECT_EQ(w.nextLine, 45);
   PageDown(w);
   EXPECT_EQ(Window(), Showing(23, 44));
 }
@@ -292,62 +292,62 @@ TEST_F(LineWindowTest, PageDownBacksUpAtTheEnd) {
 TEST_F(LineWindowTest, AFinalCtrlZMakesOneMoreEmptyLine) {
   Open(CrLfLines(30) + "\x1a");
   GoBottom(w);
-  EXPECT_EQ(w.ScanFrontier, 32);
+  EXPECT_EQ(w.scanFrontier, 32);
   EXPECT_EQ(Window(), Showing(10, 30));  // line 31 is the empty one
-  EXPECT_EQ(w.WindowLines[22].str(), "");
+  EXPECT_EQ(w.windowLines[22].str(), "");
 }
 
 TEST_F(LineWindowTest, ALastLineWithoutCrLf) {
   Open(CrLfLines(29) + "Line 30");
   GoBottom(w);
-  EXPECT_EQ(w.ScanFrontier, 31);
+  EXPECT_EQ(w.scanFrontier, 31);
   EXPECT_EQ(Window(), Showing(9, 30));
 }
 
 TEST_F(LineWindowTest, TheIndexHoldsAtMost779Lines) {
   OpenLines(1000);
   ScanToEnd();
-  EXPECT_EQ(w.ScanFrontier, 780);
-  EXPECT_EQ(w.LineStart[780], StartOfDocLine(780));
+  EXPECT_EQ(w.scanFrontier, 780);
+  EXPECT_EQ(w.lineStart[780], StartOfDocLine(780));
   GoBottom(w);
   EXPECT_EQ(Window(), Showing(758, 1000));
-  EXPECT_EQ(w.NextLine, 780);
+  EXPECT_EQ(w.nextLine, 780);
   LineDown(w);
-  EXPECT_EQ(w.NextLine, 780);
+  EXPECT_EQ(w.nextLine, 780);
   EXPECT_EQ(Window(), Showing(758, 1000));
   PageDown(w);
   EXPECT_EQ(Window(), Showing(758, 1000));
-  EXPECT_EQ(w.NextLine, 780);
+  EXPECT_EQ(w.nextLine, 780);
 
   // Paging towards the limit stops at line 779 too.
   GoTop(w);
   for (int i = 0; i < 40; ++i) PageDown(w);
   EXPECT_EQ(Window(), Showing(758, 1000));
-  EXPECT_EQ(w.LineStart.size(), 781u);
+  EXPECT_EQ(w.lineStart.size(), 781u);
 }
 
 TEST_F(LineWindowTest, FillWindowBeyondTheIndexWritesNoEntryPastTheLast) {
   OpenLines(1000);
   GoBottom(w);
   // A search hit on line 780 asks for the window that ends with it.
-  w.NextLine = 781;
+  w.nextLine = 781;
   FillWindow(w);
   EXPECT_EQ(Window(), Showing(759, 1000));
-  EXPECT_EQ(w.NextLine, 781);
-  EXPECT_EQ(w.LineStart.size(), 781u);
-  EXPECT_EQ(w.LineStart[780], StartOfDocLine(780));
+  EXPECT_EQ(w.nextLine, 781);
+  EXPECT_EQ(w.lineStart.size(), 781u);
+  EXPECT_EQ(w.lineStart[780], StartOfDocLine(780));
 
   // Further down still shows the same lines.
-  w.NextLine = 900;
+  w.nextLine = 900;
   FillWindow(w);
   EXPECT_EQ(Window(), Showing(759, 1000));
-  EXPECT_EQ(w.NextLine, 781);
+  EXPECT_EQ(w.nextLine, 781);
 
   // A hit on line 780 that is not the last line: the window stops at line 779.
-  w.NextLine = 779;
+  w.nextLine = 779;
   FillWindow(w);
   EXPECT_EQ(Window(), Showing(758, 1000));
-  EXPECT_EQ(w.NextLine, 780);
+  EXPECT_EQ(w.nextLine, 780);
 }
 
 TEST_F(LineWindowTest, PagingFasterThanTheScanDoesNotEndTheScanEarly) {
@@ -358,18 +358,18 @@ TEST_F(LineWindowTest, PagingFasterThanTheScanDoesNotEndTheScanEarly) {
     PageDown(w);
   }
   EXPECT_EQ(Window(), Showing(279, 300));
-  EXPECT_EQ(w.NextLine, 301);
-  const int frontier = w.ScanFrontier;
+  EXPECT_EQ(w.nextLine, 301);
+  const int frontier = w.scanFrontier;
   EXPECT_LT(frontier, 50);
   ScanStep(w);
-  EXPECT_EQ(w.ScanComplete, 0);
-  EXPECT_EQ(w.ScanFrontier, frontier + 1);
+  EXPECT_EQ(w.scanComplete, 0);
+  EXPECT_EQ(w.scanFrontier, frontier + 1);
 
   GoBottom(w);
-  EXPECT_EQ(w.ScanComplete, -1);
-  EXPECT_EQ(w.ScanFrontier, 301);
+  EXPECT_EQ(w.scanComplete, -1);
+  EXPECT_EQ(w.scanFrontier, 301);
   EXPECT_EQ(Window(), Showing(279, 300));
-  for (int n = 1; n <= 301; ++n) ASSERT_EQ(w.LineStart[n], StartOfDocLine(n)) << n;
+  for (int n = 1; n <= 301; ++n) ASSERT_EQ(w.lineStart[n], StartOfDocLine(n)) << n;
 }
 
 TEST_F(LineWindowTest, DownAndPageDownTestTheEndBelowTheWindow) {
@@ -377,40 +377,40 @@ TEST_F(LineWindowTest, DownAndPageDownTestTheEndBelowTheWindow) {
   // move down.
   OpenLines(23);
   ScanStep(w);
-  ASSERT_EQ(w.ScanFrontier, 24);
-  ASSERT_EQ(w.ScanComplete, 0);
+  ASSERT_EQ(w.scanFrontier, 24);
+  ASSERT_EQ(w.scanComplete, 0);
   LineDown(w);
   EXPECT_EQ(Window(), Showing(2, 23));
 
   OpenLines(30);
   for (int i = 0; i < 8; ++i) ScanStep(w);
-  ASSERT_EQ(w.ScanFrontier, 31);
-  ASSERT_EQ(w.ScanComplete, 0);
+  ASSERT_EQ(w.scanFrontier, 31);
+  ASSERT_EQ(w.scanComplete, 0);
   PageDown(w);
   EXPECT_EQ(Window(), Showing(9, 30));
   ScanStep(w);
-  EXPECT_EQ(w.ScanComplete, -1);
-  EXPECT_EQ(w.ScanFrontier, 31);
+  EXPECT_EQ(w.scanComplete, -1);
+  EXPECT_EQ(w.scanFrontier, 31);
 }
 
 TEST_F(LineWindowTest, TheScanWidensAndCompletes) {
   std::string doc = CrLfLines(22) + std::string(120, 'w') + "\r\nshort\r\n";
   Open(doc);
-  EXPECT_EQ(w.WidestLine, 7);
+  EXPECT_EQ(w.widestLine, 7);
   ScanStep(w);
-  EXPECT_EQ(w.WidestLine, 120);
-  EXPECT_EQ(w.ScannedText.str(), std::string(120, 'w'));
+  EXPECT_EQ(w.widestLine, 120);
+  EXPECT_EQ(w.scannedText.str(), std::string(120, 'w'));
   ScanStep(w);
-  EXPECT_EQ(w.ScannedText.str(), "short");
-  EXPECT_EQ(w.ScanFrontier, 25);
+  EXPECT_EQ(w.scannedText.str(), "short");
+  EXPECT_EQ(w.scanFrontier, 25);
   ScanStep(w);
-  EXPECT_EQ(w.ScanComplete, -1);
-  EXPECT_EQ(w.ScannedText.str(), "short");
+  EXPECT_EQ(w.scanComplete, -1);
+  EXPECT_EQ(w.scannedText.str(), "short");
   // A complete scan does nothing more.
   uint64_t before = pc.files.operations;
   ScanStep(w);
   EXPECT_EQ(pc.files.operations, before);
-  EXPECT_EQ(w.ScanFrontier, 25);
+  EXPECT_EQ(w.scanFrontier, 25);
 }
 
 TEST_F(LineWindowTest, RotateLinesDownExchangesWithoutCopying) {
@@ -447,17 +447,17 @@ TEST_F(LineWindowTest, RotateLinesDownExchangesWithoutCopying) {
 TEST_F(LineWindowTest, LowStringSpaceEndsTheViewBeforeAPieceIsRead) {
   OpenLines(100);
   // Down empties the bottom slot (the old top line) before it reads: just under the limit then.
-  const int64_t freed = w.WindowLines[1].size();
-  con.space.SetSize(con.space.Used() + LineWindow::LowMemoryLimit - 1 - freed);
+  const int64_t freed = w.windowLines[1].size();
+  con.space.SetSize(con.space.Used() + kLowMemoryLimit - 1 - freed);
   EXPECT_THROW(LineDown(w), LowMemoryExit);
   EXPECT_EQ(toolkit::FileError(tk), 14);
-  EXPECT_EQ(w.NextLine, 23);
+  EXPECT_EQ(w.nextLine, 23);
 
   con.space.SetSize(console::StringSpace::kDefaultSize);
   OpenLines(100);
-  con.space.SetSize(con.space.Used() + LineWindow::LowMemoryLimit - w.WindowLines[1].size());
+  con.space.SetSize(con.space.Used() + kLowMemoryLimit - w.windowLines[1].size());
   EXPECT_NO_THROW(LineDown(w));
-  EXPECT_EQ(w.NextLine, 24);
+  EXPECT_EQ(w.nextLine, 24);
   EXPECT_EQ(Window(), Showing(2, 100));
 }
 
@@ -484,7 +484,7 @@ TEST_F(LineWindowTest, LineUpReadsItsFirstPieceWithoutTheCheck) {
   LineDown(w);
   con.space.SetSize(con.space.Used() + 1000);
   LineUp(w);  // a short line: one piece, no check
-  EXPECT_EQ(w.WindowLines[1].str(), DocLine(1));
+  EXPECT_EQ(w.windowLines[1].str(), DocLine(1));
   EXPECT_EQ(toolkit::FileError(tk), 0);
   EXPECT_THROW(LineUp(w), LowMemoryExit);  // the long line needs a second piece
   EXPECT_EQ(toolkit::FileError(tk), 14);
@@ -501,11 +501,11 @@ TEST_F(LineWindowTest, ALineWithoutLineEndsRunsIntoTheLowMemoryExit) {
   InitWindow(window, kRows, 0);
   EXPECT_THROW(OpenWindow(window, Str("manual.txt")), LowMemoryExit);
   EXPECT_EQ(toolkit::FileError(smallTk), 14);
-  const Str& joined = window.WindowLines[1];
+  const Str& joined = window.windowLines[1];
   EXPECT_GT(joined.size(), 8000);
   EXPECT_EQ(joined.size() % 82, 0);
   EXPECT_EQ(joined.view(), std::string_view(doc).substr(0, joined.size()));
-  EXPECT_LT(console::FreeStringSpace(small), LineWindow::LowMemoryLimit);
+  EXPECT_LT(console::FreeStringSpace(small), kLowMemoryLimit);
 }
 
 TEST_F(LineWindowTest, ALineBeyondTheStringLimitRaisesOutOfStringSpace) {
@@ -521,7 +521,7 @@ TEST_F(LineWindowTest, ALineBeyondTheStringLimitRaisesOutOfStringSpace) {
   } catch (const console::ServiceError& e) {
     EXPECT_EQ(e.number, 14);
   }
-  EXPECT_LE(w.WindowLines[1].size(), console::kMaxStringLength);
+  EXPECT_LE(w.windowLines[1].size(), console::kMaxStringLength);
 }
 
 TEST_F(LineWindowTest, AShrinkingFileGivesEmptyOrPartialLines) {
@@ -541,19 +541,19 @@ TEST_F(LineWindowTest, AShrinkingFileGivesEmptyOrPartialLines) {
   };
   LineDown(w);  // nothing follows the window any more
   check("LineDown");
-  EXPECT_EQ(w.NextLine, 45);
+  EXPECT_EQ(w.nextLine, 45);
   LineUp(w);
   check("LineUp");
-  EXPECT_EQ(w.WindowLines[1].str(), DocLine(22));
+  EXPECT_EQ(w.windowLines[1].str(), DocLine(22));
   PageDown(w);
   check("PageDown");
   PageUp(w);
   EXPECT_EQ(Window(), Showing(1, 100));
   GoBottom(w);
   check("GoBottom");
-  EXPECT_EQ(w.ScanFrontier, 31);
-  EXPECT_EQ(w.WindowLines[22].str(), "Line");  // line 30, cut after four characters
-  w.NextLine = 40;                             // as a search would ask
+  EXPECT_EQ(w.scanFrontier, 31);
+  EXPECT_EQ(w.windowLines[22].str(), "Line");  // line 30, cut after four characters
+  w.nextLine = 40;                             // as a search would ask
   FillWindow(w);
   check("FillWindow");
   GoTop(w);
@@ -573,7 +573,7 @@ TEST_F(LineWindowTest, AShrinkingFileGivesEmptyOrPartialLines) {
 TEST_F(LineWindowTest, LinesAcrossTheFileBlocksAreReadExactly) {
   std::vector<std::string> lines;
   std::string bytes;
-  std::vector<int32_t> starts = {0, 1};  // starts[n] = LineStart(n)
+  std::vector<int32_t> starts = {0, 1};  // starts[n] = lineStart(n)
   for (int n = 1; n <= 300; ++n) {
     std::string line;
     for (int i = 0; i < (n * 37) % 230; ++i) line.push_back(static_cast<char>('a' + (n + i) % 26));
@@ -590,8 +590,8 @@ TEST_F(LineWindowTest, LinesAcrossTheFileBlocksAreReadExactly) {
   };
   EXPECT_EQ(Window(), showing(1));
   ScanToEnd();
-  EXPECT_EQ(w.ScanFrontier, 301);
-  for (int n = 1; n <= 301; ++n) ASSERT_EQ(w.LineStart[n], starts[n]) << n;
+  EXPECT_EQ(w.scanFrontier, 301);
+  for (int n = 1; n <= 301; ++n) ASSERT_EQ(w.lineStart[n], starts[n]) << n;
   GoBottom(w);
   EXPECT_EQ(Window(), showing(279));
   PageUp(w);
@@ -619,13 +619,13 @@ TEST_F(LineWindowTest, ReleaseWindowEmptiesTheView) {
   OpenLines(30);
   ScanStep(w);
   ReleaseWindow(w);
-  EXPECT_TRUE(w.WindowLines.empty());
-  EXPECT_TRUE(w.LineStart.empty());
-  EXPECT_TRUE(w.ScannedText.empty());
-  EXPECT_TRUE(w.ReadBuffer.empty());
+  EXPECT_TRUE(w.windowLines.empty());
+  EXPECT_TRUE(w.lineStart.empty());
+  EXPECT_TRUE(w.scannedText.empty());
+  EXPECT_TRUE(w.readBuffer.empty());
   EXPECT_EQ(LineStartOf(w, 1), 0);
   // A new view starts from scratch.
-  toolkit::CloseFile(tk, w.DocHandle);
+  toolkit::CloseFile(tk, w.docHandle);
   InitWindow(w, kRows, 0);
   ASSERT_EQ(OpenWindow(w, Str("MANUAL.TXT")), -1);
   EXPECT_EQ(Window(), Showing(1, 30));

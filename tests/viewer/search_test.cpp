@@ -1,5 +1,10 @@
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <tuple>
+#include <vector>
 
+#include "support/looks.h"
 #include "viewer_fixture.h"
 
 namespace manual::viewer {
@@ -7,14 +12,8 @@ namespace {
 
 using Cells = std::array<uint16_t, platform::kScreenCells>;
 
-std::string Numbered(int count, const std::string& prefix = "Line ") {
-  std::string s;
-  for (int i = 1; i <= count; ++i) s += prefix + std::to_string(i) + "\r\n";
-  return s;
-}
-
 // A document of `count` plain lines with `text` put on the given lines.
-std::string With(int count, std::initializer_list<std::pair<int, std::string>> special) {
+std::string With(int count, const std::vector<std::pair<int, std::string>>& special) {
   std::string s;
   for (int i = 1; i <= count; ++i) {
     std::string line = "Line " + std::to_string(i);
@@ -29,14 +28,14 @@ class SearchTest : public ViewerTest {
  protected:
   // F3, the text, Enter.
   void Search(const std::string& text) {
-    backend.Key(key::F3);
+    backend.Key(key::kF3);
     backend.Text(text);
-    backend.Key(key::Enter);
+    backend.Key(key::kEnter);
   }
   // F3 and Enter on the text the dialog offers.
   void SearchAgain() {
-    backend.Key(key::F3);
-    backend.Key(key::Enter);
+    backend.Key(key::kF3);
+    backend.Key(key::kEnter);
   }
   // Screen rows (2-23) and columns (2-79) that carry the highlight colour.
   std::vector<std::pair<int, int>> Highlighted() const {
@@ -48,7 +47,7 @@ class SearchTest : public ViewerTest {
   }
   // Runs the view and returns the highlight as it stood when the last key was read.
   std::vector<std::pair<int, int>> HighlightAfter(int viewMode = kModeKeep) {
-    backend.Key(key::Esc);
+    backend.Key(key::kEscape);
     View(viewMode);
     return Highlighted();
   }
@@ -59,14 +58,93 @@ class SearchTest : public ViewerTest {
   }
 };
 
-TEST_F(SearchTest, FindsWithoutRegardToCaseOfAToZ) {
-  Doc(With(30, {{5, "the Calibration step"}}));
-  Search("cALIBRATION");
-  EXPECT_EQ(HighlightAfter(), Span(6, 6, 11));
-  EXPECT_EQ(v.search.SearchText, "CALIBRATION");
-  EXPECT_EQ(WindowRow(5), Padded("the Calibration step"));  // characters keep their case
-  EXPECT_EQ(WindowRow(1), Padded("Line 1"));                // the window did not move
+// Searches that end in one hit, one fresh view each: the document (plain numbered lines with some
+// lines replaced), the keys before the search, the text typed into the dialog, the keys after
+// it; then the highlight, window rows and search text that must follow.
+struct HitCase {
+  const char* name;
+  int lines;
+  std::vector<std::pair<int, std::string>> special;
+  std::vector<platform::KeyEvent> before;
+  std::string text;
+  std::vector<platform::KeyEvent> after;
+  std::tuple<int, int, int> highlight;             // screen row, first column, cells
+  std::vector<std::pair<int, std::string>> shows;  // window rows (1-22) and their text
+  std::string searchText;                          // as kept; empty: not looked at
+};
+
+void PrintTo(const HitCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class SearchHitTest : public SearchTest, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(SearchHitTest, HighlightsTheHit) {
+  const HitCase& c = GetParam();
+  Doc(With(c.lines, c.special));
+  for (platform::KeyEvent k : c.before) backend.Key(k);
+  Search(c.text);
+  for (platform::KeyEvent k : c.after) backend.Key(k);
+  auto [row, first, n] = c.highlight;
+  EXPECT_EQ(HighlightAfter(), Span(row, first, n));
+  if (!c.searchText.empty()) {
+    EXPECT_EQ(v.search.searchText, c.searchText);
+  }
+  for (const auto& [k, text] : c.shows) EXPECT_EQ(WindowRow(k), Padded(text)) << "row " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SearchHitTest,
+    ::testing::Values(HitCase{"FindsWithoutRegardToCaseOfAToZ",
+                              30,
+                              {{5, "the Calibration step"}},
+                              {},
+                              "cALIBRATION",
+                              {},
+                              {6, 6, 11},
+                              // characters keep their case; the window did not move
+                              {{5, "the Calibration step"}, {1, "Line 1"}},
+                              "CALIBRATION"},
+                      HitCase{"LeadingSpacesCountTrailingDoNot",
+                              30,
+                              {{4, "xx  ab"}, {6, "ab"}},
+                              {},
+                              "  ab   ",
+                              {},
+                              {5, 4, 4},
+                              {},
+                              "  AB"},
+                      // The window moved after the first hit, so F3 and Enter again start a new
+                      // search from the window's top line (2): it finds line 3 again, on the
+                      // window's second row, instead of going on to line 40.
+                      HitCase{"AWindowMoveStartsANewSearch",
+                              60,
+                              {{3, "ab"}, {40, "ab"}},
+                              {},
+                              "ab",
+                              {key::kDown, key::kF3, key::kEnter},
+                              {3, 2, 2},
+                              {{1, "Line 2"}, {2, "ab"}},
+                              ""},
+                      HitCase{"WrapsAroundToLinesAboveTheWindow",
+                              60,
+                              {{3, "needle"}},
+                              {key::kPageDown},
+                              "needle",
+                              {},
+                              {3, 2, 6},
+                              {{1, "Line 2"}},
+                              ""},
+                      HitCase{"HitInShortDocumentStaysOnItsRow",
+                              20,
+                              {{5, "five"}},
+                              {},
+                              "five",
+                              {},
+                              {6, 2, 4},
+                              {},
+                              ""}),
+    [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SearchTest, HighLettersMatchOnlyThemselves) {
   Doc(With(30, {{3, "caf\x82 CAF\x90"}}));  // e-acute and E-acute of code page 437
@@ -81,15 +159,8 @@ TEST_F(SearchTest, HighlightLastsUntilTheNextHandledKey) {
   Search("abc");
   backend.Key('x', 45);  // an ignored key does not redraw
   EXPECT_EQ(HighlightAfter(), Span(6, 2, 3));
-  backend.Key(key::F1);
+  backend.Key(key::kF1);
   EXPECT_TRUE(HighlightAfter(kModeResume).empty());
-}
-
-TEST_F(SearchTest, LeadingSpacesCountTrailingDoNot) {
-  Doc(With(30, {{4, "xx  ab"}, {6, "ab"}}));
-  Search("  ab   ");
-  EXPECT_EQ(HighlightAfter(), Span(5, 4, 4));
-  EXPECT_EQ(v.search.SearchText, "  AB");
 }
 
 TEST_F(SearchTest, RepeatVisitsEveryHitInOrderThenWraps) {
@@ -110,31 +181,11 @@ TEST_F(SearchTest, SmallLettersAfterAHitStartANewSearchFromTheTop) {
   SearchAgain();
   EXPECT_EQ(HighlightAfter(), Span(4, 5, 2));
   // Typing the text in small letters differs from the capitalised text: a new search.
-  backend.Key(key::F3);
-  backend.Key(0, 46);  // Alt+C clears the field
+  backend.Key(key::kF3);
+  backend.Key(key::kAltC);  // clears the field
   backend.Text("ab");
-  backend.Key(key::Enter);
+  backend.Key(key::kEnter);
   EXPECT_EQ(HighlightAfter(kModeResume), Span(4, 2, 2));
-}
-
-TEST_F(SearchTest, AWindowMoveStartsANewSearch) {
-  Doc(With(60, {{3, "ab"}, {40, "ab"}}));
-  Search("ab");
-  backend.Key(key::Down);
-  SearchAgain();
-  // NextLine moved, so this is a new search from the window's top line (2): it finds line 3
-  // again, on the window's second row, instead of going on to line 40.
-  EXPECT_EQ(HighlightAfter(), Span(3, 2, 2));
-  EXPECT_EQ(WindowRow(1), Padded("Line 2"));
-  EXPECT_EQ(WindowRow(2), Padded("ab"));
-}
-
-TEST_F(SearchTest, WrapsAroundToLinesAboveTheWindow) {
-  Doc(With(60, {{3, "needle"}}));
-  backend.Key(key::PgDn);
-  Search("needle");
-  EXPECT_EQ(HighlightAfter(), Span(3, 2, 6));
-  EXPECT_EQ(WindowRow(1), Padded("Line 2"));
 }
 
 TEST_F(SearchTest, HitFarBelowComesToTheSecondRowHitOnLastLineToTheLastRow) {
@@ -147,125 +198,102 @@ TEST_F(SearchTest, HitFarBelowComesToTheSecondRowHitOnLastLineToTheLastRow) {
   EXPECT_EQ(WindowRow(22), Padded("the end"));
 }
 
-TEST_F(SearchTest, HitInShortDocumentStaysOnItsRow) {
-  Doc(With(20, {{5, "five"}}));
-  Search("five");
-  EXPECT_EQ(HighlightAfter(), Span(6, 2, 4));
-}
-
 TEST_F(SearchTest, SidewaysShiftBringsTheHitIntoView) {
   Doc(With(30, {{4, std::string(99, '.') + "HIT"}, {6, std::string(29, '-') + "HIT"}}));
   Search("hit");
   EXPECT_EQ(HighlightAfter(), Span(5, 41, 3));  // window column 40
-  EXPECT_EQ(v.view.FirstColumn, 61);
+  EXPECT_EQ(v.view.firstColumn, 61);
   // A hit at position 30 while the window is scrolled to column 50 goes back to column 1.
-  for (int i = 0; i < 40; ++i) backend.Key(key::Right);  // 61 + 40 = ... capped below
-  backend.Key(key::CtrlLeft);
-  for (int i = 0; i < 49; ++i) backend.Key(key::Right);
+  for (int i = 0; i < 40; ++i) backend.Key(key::kRight);  // 61 + 40 = ... capped below
+  backend.Key(key::kCtrlLeft);
+  for (int i = 0; i < 49; ++i) backend.Key(key::kRight);
   Search("---HIT");
   EXPECT_EQ(HighlightAfter(kModeResume), Span(7, 28, 6));
-  EXPECT_EQ(v.view.FirstColumn, 1);
+  EXPECT_EQ(v.view.firstColumn, 1);
 }
 
 TEST_F(SearchTest, NotFoundShowsTheBoxAndPutsTheScreenBack) {
-  Doc(Numbered(40));
-  std::vector<Cells> waits;  // the screen at every blocking key read
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (wait < 0) waits.push_back(p.cells);
-  };
-  Cells before{};
-  bool taken = false;
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (!taken) before = p.cells, taken = true;
-    if (wait < 0) waits.push_back(p.cells);
-  };
+  Doc(testing::CrLfLines(40));
+  testing::LookLog log(*this);
   Search("nowhere");
   backend.Key('k', 37);  // the key that takes the box away
-  backend.Key(key::Esc);
+  backend.Key(key::kEscape);
   View(kModeKeep);
-  ASSERT_FALSE(waits.empty());
-  Cells box = waits.back();
-  auto at = [&](int r, int c) { return box[(r - 1) * 80 + c - 1]; };
-  std::string message;
-  for (int c = 32; c <= 47; ++c) message.push_back(static_cast<char>(at(5, c) & 0xFF));
-  EXPECT_EQ(message, "Match not found!");
-  EXPECT_EQ(at(4, 30), (kDialogAttr << 8) | 201);
-  EXPECT_EQ(at(6, 49), (kDialogAttr << 8) | 188);
-  EXPECT_EQ(at(5, 50) >> 8, kShadowAttr);
-  EXPECT_EQ(at(7, 51) >> 8, kShadowAttr);
-  EXPECT_EQ(at(7, 51) & 0xFF, before[6 * 80 + 50] & 0xFF);  // shadows keep the characters
+  // The box as the last blocking key read saw it; the screen as the view first showed it.
+  ASSERT_FALSE(log.Blocking().empty());
+  const testing::LookLog::Look& box = *log.Blocking().back();
+  const Cells& before = log.looks().front().cells;
+  EXPECT_EQ(box.Row(5, 32, 47), "Match not found!");
+  EXPECT_EQ(box.Cell(4, 30), (kDialogAttr << 8) | 201);
+  EXPECT_EQ(box.Cell(6, 49), (kDialogAttr << 8) | 188);
+  EXPECT_EQ(box.Attr(5, 50), kShadowAttr);
+  EXPECT_EQ(box.Attr(7, 51), kShadowAttr);
+  EXPECT_EQ(box.Char(7, 51), before[6 * 80 + 50] & 0xFF);  // shadows keep the characters
   // Afterwards the screen is as before: nothing moved, no highlight.
   for (int i = 0; i < 24 * 80; ++i) {
     if (i / 80 == 23) continue;  // the bottom bar's marker moves with the first handled key
     ASSERT_EQ(pc.cells[i], before[i]) << i;
   }
-  EXPECT_EQ(v.search.SearchText, "NOWHERE");
+  EXPECT_EQ(v.search.searchText, "NOWHERE");
 }
 
 TEST_F(SearchTest, DialogLayoutAndEscapeLeaveEverythingAsItWas) {
-  Doc(Numbered(40));
-  Cells before{}, dialog{};
-  int blocking = 0;
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (blocking == 0 && wait >= 0) before = p.cells;
-    if (wait < 0 && blocking++ == 0) dialog = p.cells;
-  };
-  backend.Key(key::F3);
+  Doc(testing::CrLfLines(40));
+  testing::LookLog log(*this);
+  backend.Key(key::kF3);
   backend.Text("abc");
-  backend.Key(key::Esc);
-  backend.Key(key::Esc);
+  backend.Key(key::kEscape);
+  backend.Key(key::kEscape);
   View(kModeKeep);
-  auto at = [&](int r, int c) { return dialog[(r - 1) * 80 + c - 1]; };
-  std::string prompt;
-  for (int c = 11; c <= 30; ++c) prompt.push_back(static_cast<char>(at(6, c) & 0xFF));
-  EXPECT_EQ(prompt, " Enter Search Text: ");
-  EXPECT_EQ(at(4, 10), (kDialogAttr << 8) | 201);
-  EXPECT_EQ(at(8, 70), (kDialogAttr << 8) | 188);
-  EXPECT_EQ(at(5, 31), (kDialogAttr << 8) | 218);
-  EXPECT_EQ(at(7, 69), (kDialogAttr << 8) | 217);
-  for (int c = 32; c <= 68; ++c) EXPECT_EQ(at(6, c), (kDialogAttr << 8) | ' ') << c;
-  for (int r = 5; r <= 8; ++r) EXPECT_EQ(at(r, 71) >> 8, kShadowAttr) << r;
-  for (int c = 12; c <= 72; ++c) EXPECT_EQ(at(9, c) >> 8, kShadowAttr) << c;
-  EXPECT_EQ(at(9, 11) >> 8, 31);
+  // The dialog at its first key read; the screen at the key loop's last poll before it.
+  const auto& looks = log.looks();
+  auto first = std::find_if(looks.begin(), looks.end(), [](const auto& l) { return l.waitMs < 0; });
+  ASSERT_NE(first, looks.end());
+  auto poll = std::find_if(std::make_reverse_iterator(first), looks.rend(),
+                           [](const auto& l) { return l.waitMs >= 0; });
+  ASSERT_NE(poll, looks.rend());
+  const testing::LookLog::Look& dialog = *first;
+  const Cells& before = poll->cells;
+  EXPECT_EQ(dialog.Row(6, 11, 30), " Enter Search Text: ");
+  EXPECT_EQ(dialog.Cell(4, 10), (kDialogAttr << 8) | 201);
+  EXPECT_EQ(dialog.Cell(8, 70), (kDialogAttr << 8) | 188);
+  EXPECT_EQ(dialog.Cell(5, 31), (kDialogAttr << 8) | 218);
+  EXPECT_EQ(dialog.Cell(7, 69), (kDialogAttr << 8) | 217);
+  for (int c = 32; c <= 68; ++c) EXPECT_EQ(dialog.Cell(6, c), (kDialogAttr << 8) | ' ') << c;
+  for (int r = 5; r <= 8; ++r) EXPECT_EQ(dialog.Attr(r, 71), kShadowAttr) << r;
+  for (int c = 12; c <= 72; ++c) EXPECT_EQ(dialog.Attr(9, c), kShadowAttr) << c;
+  EXPECT_EQ(dialog.Attr(9, 11), 31);
   EXPECT_TRUE(pc.CursorVisible() == false);
   for (int i = 0; i < 23 * 80; ++i) ASSERT_EQ(pc.cells[i], before[i]) << i;
-  EXPECT_EQ(v.search.SearchText, "");  // Escape searched nothing
+  EXPECT_EQ(v.search.searchText, "");  // Escape searched nothing
 }
 
 TEST_F(SearchTest, CursorIsVisibleInTheFieldAndHiddenAgainAfter) {
-  Doc(Numbered(40));
-  bool visibleWhileEditing = false;
-  int row = 0, column = 0;
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (wait < 0 && !visibleWhileEditing) {
-      visibleWhileEditing = p.CursorVisible();
-      row = p.cursorRow + 1;
-      column = p.cursorColumn + 1;
-    }
-  };
+  Doc(testing::CrLfLines(40));
+  testing::LookLog log(*this);
   Search("zzz");
-  backend.Key(13, 28);  // the not-found box
-  backend.Key(key::Esc);
+  backend.Key(key::kEnter);  // the not-found box
+  backend.Key(key::kEscape);
   View(kModeKeep);
-  EXPECT_TRUE(visibleWhileEditing);
-  EXPECT_EQ(row, 6);
-  EXPECT_EQ(column, 32);
+  // The first key read with the cursor showing is the field's.
+  std::vector<const testing::LookLog::Look*> blocking = log.Blocking();
+  auto editing = std::find_if(blocking.begin(), blocking.end(),
+                              [](const auto* l) { return l->cursorVisible; });
+  ASSERT_NE(editing, blocking.end());
+  EXPECT_EQ((*editing)->cursorRow, 6);
+  EXPECT_EQ((*editing)->cursorColumn, 32);
   EXPECT_FALSE(pc.CursorVisible());
 }
 
 TEST_F(SearchTest, TheDialogOffersTheLastTextInCapitals) {
   Doc(With(30, {{7, "tango"}}));
   Search("tan");
-  Cells offered{};
-  int blocking = 0;
-  backend.onPump = [&](platform::Pc& p, int wait) {
-    if (wait < 0 && ++blocking == 5) offered = p.cells;  // 4 reads in the first dialog
-  };
+  testing::LookLog log(*this);
   SearchAgain();
   HighlightAfter();
-  std::string field;
-  for (int c = 32; c <= 36; ++c) field.push_back(static_cast<char>(offered[5 * 80 + c - 1] & 0xFF));
-  EXPECT_EQ(field, "TAN  ");
+  // The second dialog's first key read: the first dialog read 4 keys.
+  ASSERT_GE(log.Blocking().size(), 5u);
+  EXPECT_EQ(log.Blocking()[4]->Row(6, 32, 36), "TAN  ");
 }
 
 TEST_F(SearchTest, ALineBeyondTheLastShownLineIsNeverAHit) {
@@ -275,7 +303,7 @@ TEST_F(SearchTest, ALineBeyondTheLastShownLineIsNeverAHit) {
   backend.Key('k', 37);
   HighlightAfter();
   EXPECT_TRUE(Highlighted().empty());
-  EXPECT_EQ(v.window.LineStart.size(), 781u);
+  EXPECT_EQ(v.window.lineStart.size(), 781u);
   Search("last shown");
   EXPECT_EQ(HighlightAfter(kModeResume), Span(23, 2, 10));
   EXPECT_EQ(WindowRow(22), Padded("last shown"));
@@ -285,17 +313,17 @@ TEST_F(SearchTest, SearchIndexesLinesBeyondTheScan) {
   Doc(With(400, {{350, "deep"}}));
   Search("deep");
   HighlightAfter();
-  EXPECT_GE(v.window.ScanFrontier, 351);
+  EXPECT_GE(v.window.scanFrontier, 351);
   EXPECT_EQ(WindowRow(2), Padded("deep"));
 }
 
 TEST_F(SearchTest, SearchStateSurvivesANewView) {
   Doc(With(30, {{7, "tango"}}));
   Search("tango");
-  backend.Key(key::Esc);
+  backend.Key(key::kEscape);
   View(kModeFull);
-  EXPECT_EQ(v.search.SearchText, "TANGO");
-  EXPECT_TRUE(v.search.MatchFound);
+  EXPECT_EQ(v.search.searchText, "TANGO");
+  EXPECT_TRUE(v.search.matchFound);
 }
 
 }  // namespace

@@ -15,11 +15,7 @@
 
 namespace manual::viewer {
 
-namespace key {
-constexpr platform::KeyEvent Up{0, 72}, Down{0, 80}, PgUp{0, 73}, PgDn{0, 81}, Home{0, 71},
-    End{0, 79}, Left{0, 75}, Right{0, 77}, CtrlLeft{0, 115}, CtrlRight{0, 116}, F3{0, 61},
-    F1{0, 59}, Ins{0, 82}, Del{0, 83}, Enter{13, 28}, Esc{27, 1}, Backspace{8, 14};
-}  // namespace key
+namespace key = platform::key;
 
 class ViewerTest : public ::testing::Test, protected manual::testing::HeadlessMachine {
  protected:
@@ -44,7 +40,7 @@ class ViewerTest : public ::testing::Test, protected manual::testing::HeadlessMa
   // Keys, then Escape, in a view that stays on the screen.
   void ViewKeys(std::initializer_list<platform::KeyEvent> keys, int viewMode = 1) {
     Keys(keys);
-    backend.Key(key::Esc);
+    backend.Key(key::kEscape);
     View(viewMode);
   }
 

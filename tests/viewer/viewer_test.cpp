@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "support/looks.h"
 #include "toolkit/file_access.h"
 #include "viewer_fixture.h"
 
@@ -10,24 +11,14 @@ namespace {
 
 using Cells = std::array<uint16_t, platform::kScreenCells>;
 
-std::string Lines(int from, int to, const std::string& prefix = "Line ") {
-  std::string s;
-  for (int i = from; i <= to; ++i) s += prefix + std::to_string(i) + "\r\n";
-  return s;
-}
-
 TEST_F(ViewerTest, FirstScreenCellForCell) {
-  Doc(Lines(1, 30));
+  Doc(testing::CrLfLines(30));
   pc.cells.fill(0x0758);  // what the screen held before: grey X on black
   // The screen as the user first sees it, before any key is handled.
-  Cells first{};
-  bool taken = false;
-  backend.onPump = [&](platform::Pc& p, int) {
-    if (!taken) first = p.cells, taken = true;
-  };
+  testing::LookLog log(*this);
   ViewKeys({});
-  ASSERT_TRUE(taken);
-  pc.cells = first;
+  ASSERT_FALSE(log.looks().empty());
+  pc.cells = log.looks().front().cells;
   const std::string help =
       "       Use Arrow keys, PgUp, PgDn, Home, keys. Escape to end, P to print       ";
   ASSERT_EQ(help.size(), 79u);
@@ -61,10 +52,10 @@ TEST_F(ViewerTest, FirstScreenCellForCell) {
 }
 
 TEST_F(ViewerTest, EscapeInFullModeRestoresTheScreenUnderTheFrame) {
-  Doc(Lines(1, 40));
+  Doc(testing::CrLfLines(40));
   for (int i = 0; i < platform::kScreenCells; ++i) pc.cells[i] = static_cast<uint16_t>(i * 7919);
   Cells before = pc.cells;
-  ViewKeys({key::PgDn, key::Right}, kModeFull);
+  ViewKeys({key::kPageDown, key::kRight}, kModeFull);
   for (int i = 0; i < 24 * 80; ++i) ASSERT_EQ(pc.cells[i], before[i]) << i;
   EXPECT_EQ(Text(25, 1, 7), "       ");
   EXPECT_EQ(Attr(25, 1), 0x1F);  // the help line stays
@@ -75,28 +66,28 @@ TEST_F(ViewerTest, EscapeInFullModeRestoresTheScreenUnderTheFrame) {
 }
 
 TEST_F(ViewerTest, WindowMovesByKey) {
-  Doc(Lines(1, 100));
+  Doc(testing::CrLfLines(100));
   struct Case {
     std::vector<platform::KeyEvent> keys;
     int top;
   } cases[] = {
-      {{key::Down}, 2},
-      {{key::Down, key::Down, key::Up}, 2},
-      {{key::Up}, 1},
-      {{key::PgDn}, 23},
-      {{key::PgDn, key::PgDn, key::PgUp}, 23},
-      {{key::PgDn, key::Down, key::PgUp}, 2},
-      {{key::PgUp}, 1},
-      {{key::PgDn, key::PgDn, key::Home}, 1},
-      {{key::End}, 79},
-      {{key::End, key::PgDn}, 79},
-      {{key::End, key::Down}, 79},
-      {{key::End, key::Up}, 78},
-      {{key::PgDn, key::PgDn, key::PgDn, key::PgDn, key::PgDn}, 79},
+      {{key::kDown}, 2},
+      {{key::kDown, key::kDown, key::kUp}, 2},
+      {{key::kUp}, 1},
+      {{key::kPageDown}, 23},
+      {{key::kPageDown, key::kPageDown, key::kPageUp}, 23},
+      {{key::kPageDown, key::kDown, key::kPageUp}, 2},
+      {{key::kPageUp}, 1},
+      {{key::kPageDown, key::kPageDown, key::kHome}, 1},
+      {{key::kEnd}, 79},
+      {{key::kEnd, key::kPageDown}, 79},
+      {{key::kEnd, key::kDown}, 79},
+      {{key::kEnd, key::kUp}, 78},
+      {{key::kPageDown, key::kPageDown, key::kPageDown, key::kPageDown, key::kPageDown}, 79},
   };
   for (const auto& c : cases) {
     for (auto k : c.keys) backend.Key(k);
-    backend.Key(key::Esc);
+    backend.Key(key::kEscape);
     View(kModeKeep);
     EXPECT_EQ(WindowRow(1), Padded("Line " + std::to_string(c.top))) << c.top;
     EXPECT_EQ(WindowRow(22), Padded("Line " + std::to_string(c.top + 21))) << c.top;
@@ -110,36 +101,36 @@ TEST_F(ViewerTest, SidewaysScroll) {
   std::string wide(120, 'w');
   for (int i = 0; i < 120; ++i) wide[i] = static_cast<char>('a' + i % 26);
   Doc("short\r\n" + wide + "\r\n");
-  ViewKeys({key::Right, key::Right, key::Right});
-  EXPECT_EQ(v.view.FirstColumn, 4);
+  ViewKeys({key::kRight, key::kRight, key::kRight});
+  EXPECT_EQ(v.view.firstColumn, 4);
   EXPECT_EQ(WindowRow(2), wide.substr(3, 78));
   EXPECT_EQ(WindowRow(1), Padded("rt"));
-  ViewKeys({key::Left}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 3);
-  ViewKeys({key::CtrlLeft}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 1);
-  ViewKeys({key::Left}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 1);
+  ViewKeys({key::kLeft}, kModeResume);
+  EXPECT_EQ(v.view.firstColumn, 3);
+  ViewKeys({key::kCtrlLeft}, kModeResume);
+  EXPECT_EQ(v.view.firstColumn, 1);
+  ViewKeys({key::kLeft}, kModeResume);
+  EXPECT_EQ(v.view.firstColumn, 1);
   // Right stops one step past the widest line, which shows a blank window.
-  for (int i = 0; i < 130; ++i) backend.Key(key::Right);
+  for (int i = 0; i < 130; ++i) backend.Key(key::kRight);
   ViewKeys({}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 121);
+  EXPECT_EQ(v.view.firstColumn, 121);
   EXPECT_EQ(WindowRow(2), Padded(""));
-  ViewKeys({key::Home}, kModeResume);
-  EXPECT_EQ(v.view.FirstColumn, 1);
+  ViewKeys({key::kHome}, kModeResume);
+  EXPECT_EQ(v.view.firstColumn, 1);
 }
 
 TEST_F(ViewerTest, OneCharacterKeysDoNothingExtendedKeysRedraw) {
-  Doc(Lines(1, 30));
+  Doc(testing::CrLfLines(30));
   for (const auto& [k, redraws] : std::vector<std::pair<platform::KeyEvent, bool>>{
            {{'x', 45}, false},
            {{'5', 6}, false},
            {{13, 28}, false},
            {{' ', 57}, false},
            {{9, 15}, false},
-           {key::F1, true},
-           {key::CtrlRight, true},
-           {key::Ins, true},
+           {key::kF1, true},
+           {key::kCtrlRight, true},
+           {key::kInsert, true},
            {{0, 27}, true},  // an extended key whose code is 27 is not Escape
        }) {
     bool spoiled = false;
@@ -157,43 +148,43 @@ TEST_F(ViewerTest, OneCharacterKeysDoNothingExtendedKeysRedraw) {
 }
 
 TEST_F(ViewerTest, ShortDocumentsAndTheTwentyTwoLineDocument) {
-  Doc(Lines(1, 10));
-  ViewKeys({key::Down, key::PgDn, key::Up});
+  Doc(testing::CrLfLines(10));
+  ViewKeys({key::kDown, key::kPageDown, key::kUp});
   for (int k = 1; k <= 10; ++k) EXPECT_EQ(WindowRow(k), Padded("Line " + std::to_string(k)));
   for (int k = 11; k <= 22; ++k) EXPECT_EQ(WindowRow(k), Padded("")) << k;
-  EXPECT_EQ(v.window.NextLine, 12);
+  EXPECT_EQ(v.window.nextLine, 12);
 
-  Doc(Lines(1, 22));
-  ViewKeys({key::Down, key::PgDn}, kModeKeep);
+  Doc(testing::CrLfLines(22));
+  ViewKeys({key::kDown, key::kPageDown}, kModeKeep);
   EXPECT_EQ(WindowRow(1), Padded("Line 1"));
   EXPECT_EQ(WindowRow(22), Padded("Line 22"));
-  EXPECT_EQ(v.window.NextLine, 23);
+  EXPECT_EQ(v.window.nextLine, 23);
 }
 
 TEST_F(ViewerTest, EndOfALongDocumentShowsLine779Last) {
-  Doc(Lines(1, 1000));
-  ViewKeys({key::End, key::Down});
+  Doc(testing::CrLfLines(1000));
+  ViewKeys({key::kEnd, key::kDown});
   EXPECT_EQ(WindowRow(1), Padded("Line 758"));
   EXPECT_EQ(WindowRow(22), Padded("Line 779"));
-  EXPECT_EQ(v.window.ScanFrontier, 780);
-  EXPECT_EQ(v.window.ScanComplete, -1);
+  EXPECT_EQ(v.window.scanFrontier, 780);
+  EXPECT_EQ(v.window.scanComplete, -1);
 }
 
 TEST_F(ViewerTest, VerticalMarkerFollowsTheWindowOnceTheScanIsComplete) {
-  Doc(Lines(1, 200));
-  ViewKeys({key::End});
+  Doc(testing::CrLfLines(200));
+  ViewKeys({key::kEnd});
   // Window on lines 179-200, index complete at 201 lines: 20 * 179 / 201 = 17, row 20.
   EXPECT_EQ(VerticalMarker(), 20);
-  ViewKeys({key::Home}, kModeResume);
+  ViewKeys({key::kHome}, kModeResume);
   EXPECT_EQ(VerticalMarker(), 3);
   EXPECT_EQ(Char(20, 80), 177);
 }
 
 TEST_F(ViewerTest, VerticalMarkerWaitsForTheScan) {
-  Doc(Lines(1, 200));
+  Doc(testing::CrLfLines(200));
   // The first key comes before the scan reached the end: the marker stays at the top.
-  ViewKeys({key::PgDn, key::PgDn});
-  EXPECT_EQ(v.window.ScanComplete, 0);
+  ViewKeys({key::kPageDown, key::kPageDown});
+  EXPECT_EQ(v.window.scanComplete, 0);
   EXPECT_EQ(VerticalMarker(), 3);
 }
 
@@ -205,8 +196,8 @@ TEST_F(ViewerTest, HorizontalMarkerPositions) {
   } cases[] = {{60, 0, 4}, {100, 0, 3}, {300, 149, 41}};
   for (const auto& c : cases) {
     Doc(std::string(static_cast<size_t>(c.widest), 'x') + "\r\nshort\r\n");
-    for (int i = 0; i < c.rights; ++i) backend.Key(key::Right);
-    ViewKeys({key::F1});
+    for (int i = 0; i < c.rights; ++i) backend.Key(key::kRight);
+    ViewKeys({key::kF1});
     EXPECT_EQ(HorizontalMarker(), c.column) << c.widest << " " << c.rights;
     mode = kModeEnd;
     ViewDocument(v, fileName, width, rows, attr, clean, mode);
@@ -214,14 +205,14 @@ TEST_F(ViewerTest, HorizontalMarkerPositions) {
 }
 
 TEST_F(ViewerTest, PrintKeyRunsTheMenuThenStartsAgainFromTheTop) {
-  Doc(Lines(1, 60));
+  Doc(testing::CrLfLines(60));
   int menus = 0;
   v.printMenu = [&] {
     ++menus;
     // The menu leaves its own picture on the screen.
     std::fill(pc.cells.begin(), pc.cells.begin() + 24 * 80, 0x1F2E);
   };
-  Keys({key::PgDn, key::Right, {'p', 25}, key::Down});
+  Keys({key::kPageDown, key::kRight, {'p', 25}, key::kDown});
   ViewKeys({{'P', 25}}, kModeFull);
   EXPECT_EQ(menus, 2);
   // Escape ended a fresh full view: the screen under the frame is the menu's.
@@ -230,26 +221,22 @@ TEST_F(ViewerTest, PrintKeyRunsTheMenuThenStartsAgainFromTheTop) {
 }
 
 TEST_F(ViewerTest, RestartAfterPrintingShowsLineOneAtColumnOne) {
-  Doc(Lines(1, 60, "Row number "));
-  bool printed = false;
-  v.printMenu = [&] { printed = true; };
-  Cells restarted{};
-  bool taken = false;
-  backend.onPump = [&](platform::Pc& p, int) {
-    if (printed && !taken) restarted = p.cells, taken = true;
-  };
-  ViewKeys({key::PgDn, key::Right, key::Right, {'p', 25}}, kModeKeep);
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(v.view.FirstColumn, 1);
+  Doc(testing::CrLfLines(60, "Row number "));
+  testing::LookLog log(*this);
+  size_t looksBeforeMenu = SIZE_MAX;  // the first look after the menu is the restarted view's
+  v.printMenu = [&] { looksBeforeMenu = log.looks().size(); };
+  ViewKeys({key::kPageDown, key::kRight, key::kRight, {'p', 25}}, kModeKeep);
+  ASSERT_LT(looksBeforeMenu, log.looks().size());
+  EXPECT_EQ(v.view.firstColumn, 1);
   EXPECT_EQ(mode, 0);  // the restarted view is a full view
-  pc.cells = restarted;
+  pc.cells = log.looks()[looksBeforeMenu].cells;
   EXPECT_EQ(WindowRow(1), Padded("Row number 1"));
   EXPECT_EQ(WindowRow(22), Padded("Row number 22"));
 }
 
 TEST_F(ViewerTest, KeepThenResumeShowsTheSameWindow) {
-  Doc(Lines(1, 60));
-  ViewKeys({key::PgDn, key::Right}, kModeKeep);
+  Doc(testing::CrLfLines(60));
+  ViewKeys({key::kPageDown, key::kRight}, kModeKeep);
   EXPECT_EQ(mode, 3);
   Cells kept = pc.cells;
   pc.cells[0] = 0x0741;  // the frame is not drawn again on a resume
@@ -263,7 +250,7 @@ TEST_F(ViewerTest, KeepThenResumeShowsTheSameWindow) {
 }
 
 TEST_F(ViewerTest, MissingDocumentReturnsAtOnceLeavingTheEmptyFrame) {
-  backend.Key(key::Down);
+  backend.Key(key::kDown);
   View(kModeFull);
   EXPECT_FALSE(backend.ScriptDone());  // no key was read
   EXPECT_EQ(Char(1, 1), 201);
@@ -272,10 +259,10 @@ TEST_F(ViewerTest, MissingDocumentReturnsAtOnceLeavingTheEmptyFrame) {
 }
 
 TEST_F(ViewerTest, LowStringSpaceEndsTheViewAtOnce) {
-  Doc(Lines(1, 60, std::string(95, '=') + " "));
+  Doc(testing::CrLfLines(60, std::string(95, '=') + " "));
   // Room to draw and to read a few lines, not to fill the window.
   con.space.SetSize(con.space.Used() + 400 + 2048 + 1000);
-  Keys({key::PgDn, key::PgDn, key::End});
+  Keys({key::kPageDown, key::kPageDown, key::kEnd});
   View(kModeFull);
   EXPECT_EQ(toolkit::FileError(tk), 14);
   EXPECT_FALSE(backend.ScriptDone());  // it gave up before reading a key
@@ -304,9 +291,9 @@ TEST_F(ViewerTest, TitleLineForLongNames) {
 }
 
 TEST_F(ViewerTest, TwoRowWindowHasPlainRightBorder) {
-  Doc(Lines(1, 5));
+  Doc(testing::CrLfLines(5));
   rows = 2;
-  ViewKeys({key::Down});
+  ViewKeys({key::kDown});
   EXPECT_EQ(Char(2, 80), 186);
   EXPECT_EQ(Char(3, 80), 186);
   EXPECT_EQ(Attr(2, 80), 31);

@@ -1,4 +1,4 @@
-#include "manual/print_job.h"
+#include "app/print_job.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "console/console.h"
+#include "support/looks.h"
 #include "support/session.h"
 
 namespace manual::app {
 namespace {
+
+namespace key = platform::key;
 
 using platform::PrinterCondition;
 using testing::CrLfLines;
@@ -25,13 +28,6 @@ const std::string kBlank = "\r\n";
 std::string Blanks(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += kBlank;
-  return s;
-}
-
-// Document lines first to last of a CrLfLines file ("Line 1", "Line 2", ...).
-std::string Lines(int first, int last) {
-  std::string s;
-  for (int i = first; i <= last; ++i) s += "Line " + std::to_string(i) + "\r\n";
   return s;
 }
 
@@ -54,21 +50,20 @@ class PrintJobTest : public ::testing::Test {
   }
 
   void Print(const std::string& name = "ORDERFRM.TXT") { PrintDocument(s.program, Str(name)); }
-  const std::string& Bytes() const { return s.backend.printer.bytes; }
+  const std::string& Bytes() const { return s.printer.bytes; }
   bool ChannelOpen() const { return s.program.con.channels[1].open; }
   std::vector<platform::ToneRecord> Tones() const { return s.backend.tones; }
 
   using Str = console::Str;
   TempDir dir;
   Session s;
-  console::StringSpace::Use use{s.program.con.space};
 };
 
 TEST_F(PrintJobTest, EmptyFilePrintsFourBlankLines) {
   dir.Write("ORDERFRM.TXT", "");
   Print();
   EXPECT_EQ(Bytes(), Blanks(4));
-  EXPECT_EQ(s.backend.printer.passes, 1);
+  EXPECT_EQ(s.printer.passes, 1);
   EXPECT_FALSE(ChannelOpen());
   EXPECT_TRUE(Tones().empty());
 }
@@ -78,34 +73,32 @@ TEST_F(PrintJobTest, PageLayouts) {
     int lines;
     std::string expected;
   } cases[] = {
-      {1, Blanks(4) + Lines(1, 1)},
-      {58, Blanks(4) + Lines(1, 58)},
-      {59, Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 59)},
-      {116, Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 116)},
-      {117,
-       Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 116) + Block("02") + Lines(117, 117)},
+      {1, Blanks(4) + CrLfLines(1, 1)},
+      {58, Blanks(4) + CrLfLines(1, 58)},
+      {59, Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 59)},
+      {116, Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 116)},
+      {117, Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 116) + Block("02") +
+                CrLfLines(117, 117)},
   };
   for (const auto& tc : cases) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     dir.Write("ORDERFRM.TXT", CrLfLines(tc.lines));
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    EXPECT_EQ(t.backend.printer.bytes, tc.expected) << tc.lines << " lines";
-    EXPECT_EQ(t.backend.printer.passes, 1);
+    EXPECT_EQ(t.printer.bytes, tc.expected) << tc.lines << " lines";
+    EXPECT_EQ(t.printer.passes, 1);
   }
 }
 
 TEST_F(PrintJobTest, EveryPassIsNamedAfterThePrintedFile) {
   for (const char* name : {"ORDERFRM.TXT", "MANUAL.TXT"}) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     dir.Write(name, CrLfLines(3));
-    t.backend.printer.FailAtLine(2, PrinterCondition::kOutOfPaper);
+    t.printer.FailAtLine(2, PrinterCondition::kOutOfPaper);
     t.backend.WaitIdle();
     t.backend.Key(' ');
     PrintDocument(t.program, Str(name));
-    EXPECT_EQ(t.backend.printer.titles, (std::vector<std::string>{name, name}));
-    EXPECT_TRUE(t.backend.printer.cancels.size() == 1 && t.backend.printer.passes == 2) << name;
+    EXPECT_EQ(t.printer.titles, (std::vector<std::string>{name, name}));
+    EXPECT_TRUE(t.printer.cancels.size() == 1 && t.printer.passes == 2) << name;
   }
 }
 
@@ -115,13 +108,13 @@ TEST_F(PrintJobTest, EachPageEndsItsSheetTwoLinesAfterItsNumber) {
   // Sheet 1: 4 blank lines, lines 1 to 58, a blank line, (01), 2 blank lines: 66 lines. The other
   // four blank lines of the block open sheet 2.
   std::string sheet1 =
-      Blanks(4) + Lines(1, 58) + kBlank + std::string(37, ' ') + "(01)\r\n" + Blanks(2);
+      Blanks(4) + CrLfLines(1, 58) + kBlank + std::string(37, ' ') + "(01)\r\n" + Blanks(2);
   std::string sheet2 =
-      Blanks(4) + Lines(59, 116) + kBlank + std::string(37, ' ') + "(02)\r\n" + Blanks(2);
-  EXPECT_EQ(s.backend.printer.sheetEnds,
+      Blanks(4) + CrLfLines(59, 116) + kBlank + std::string(37, ' ') + "(02)\r\n" + Blanks(2);
+  EXPECT_EQ(s.printer.sheetEnds,
             (std::vector<size_t>{sheet1.size(), sheet1.size() + sheet2.size()}));
-  EXPECT_EQ(Bytes(), sheet1 + sheet2 + Blanks(4) + Lines(117, 117));
-  EXPECT_TRUE(s.backend.printer.cancels.empty());
+  EXPECT_EQ(Bytes(), sheet1 + sheet2 + Blanks(4) + CrLfLines(117, 117));
+  EXPECT_TRUE(s.printer.cancels.empty());
 }
 
 TEST_F(PrintJobTest, NinthBlockReads09AndTenthReads10) {
@@ -131,8 +124,8 @@ TEST_F(PrintJobTest, NinthBlockReads09AndTenthReads10) {
   std::string expected = Blanks(4);
   const char* labels[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"};
   for (int page = 0; page < 10; ++page)
-    expected += Lines(page * 58 + 1, page * 58 + 58) + Block(labels[page]);
-  expected += Lines(581, 581);
+    expected += CrLfLines(page * 58 + 1, page * 58 + 58) + Block(labels[page]);
+  expected += CrLfLines(581, 581);
   EXPECT_EQ(Bytes(), expected);
   EXPECT_EQ(Bytes().find("(11)"), std::string::npos);
 }
@@ -151,8 +144,8 @@ TEST_F(PrintJobTest, LongLinesBreakAtColumn80AndStillCountAsOneDocumentLine) {
   dir.Write("ORDERFRM.TXT", file);
   Print();
   std::string expected = Blanks(4) + std::string(80, 'x') + "\r\n\r\n" + std::string(80, 'y') +
-                         "\r\n" + std::string(20, 'y') + "\r\n" + Lines(1, 56) + Block("01") +
-                         Lines(57, 57);
+                         "\r\n" + std::string(20, 'y') + "\r\n" + CrLfLines(1, 56) + Block("01") +
+                         CrLfLines(57, 57);
   EXPECT_EQ(Bytes(), expected);
 }
 
@@ -177,14 +170,13 @@ TEST_F(PrintJobTest, QuitKeyStopsBeforeTheNextLine) {
   } cases[] = {{"Q", 0}, {"q", 0}, {"abQ", 2}, {"x1 q", 3}};
   for (const auto& tc : cases) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     dir.Write("ORDERFRM.TXT", CrLfLines(10));
     t.backend.Text(tc.keys);
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    EXPECT_EQ(t.backend.printer.bytes, Blanks(4) + Lines(1, tc.printed)) << tc.keys;
-    EXPECT_EQ(t.backend.printer.passes, 1) << tc.keys;
+    EXPECT_EQ(t.printer.bytes, Blanks(4) + CrLfLines(1, tc.printed)) << tc.keys;
+    EXPECT_EQ(t.printer.passes, 1) << tc.keys;
     // Stopping the print drops the pass: the printer prints nothing more of it.
-    EXPECT_EQ(t.backend.printer.cancels, std::vector<size_t>{t.backend.printer.bytes.size()});
+    EXPECT_EQ(t.printer.cancels, std::vector<size_t>{t.printer.bytes.size()});
     EXPECT_TRUE(t.backend.ScriptDone()) << tc.keys;
     EXPECT_FALSE(t.program.con.channels[1].open);
   }
@@ -193,22 +185,22 @@ TEST_F(PrintJobTest, QuitKeyStopsBeforeTheNextLine) {
 TEST_F(PrintJobTest, OtherKeysAreReadAndDropped) {
   dir.Write("ORDERFRM.TXT", CrLfLines(5));
   s.backend.Text("a");
-  s.backend.Key(0, 81);  // PgDn: NUL and "Q"
+  s.backend.Key(key::kPageDown);  // NUL and "Q"
   s.backend.Key(27);
   s.backend.Key(0, 16);  // Alt+Q
   Print();
-  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 5));
+  EXPECT_EQ(Bytes(), Blanks(4) + CrLfLines(1, 5));
   EXPECT_TRUE(s.backend.ScriptDone());
 }
 
 TEST_F(PrintJobTest, StatusLineFillsRow25WithoutScrolling) {
   dir.Write("ORDERFRM.TXT", CrLfLines(3));
-  std::vector<std::string> row25;
-  s.backend.onPump = [&](platform::Pc&, int) { row25.push_back(s.Row(25)); };
+  testing::LookLog log(s);
   Print();
   ASSERT_EQ(kStatusLine.size(), 80u);
-  ASSERT_FALSE(row25.empty());
-  EXPECT_EQ(row25.front(), kStatusLine);  // already shown when the first line is printed
+  ASSERT_FALSE(log.looks().empty());
+  // Already shown when the first line is printed.
+  EXPECT_EQ(log.looks().front().Row(25), kStatusLine);
   EXPECT_EQ(s.Row(25), kStatusLine);
   for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Attr(25, c), 0x1F) << c;
   EXPECT_EQ(s.Row(8, 10, 13), "MENU");  // rows 1 to 24 keep the menu
@@ -218,22 +210,16 @@ TEST_F(PrintJobTest, StatusLineFillsRow25WithoutScrolling) {
 // --- paper and printer faults
 
 // The screen as the job first waits for a key.
-struct PaperScreen {
-  explicit PaperScreen(Session& s) : session(s) {
-    s.backend.onPump = [this](platform::Pc&, int waitMs) {
-      if (waitMs != 0 && !taken) {
-        taken = true;
-        for (int r = 1; r <= 25; ++r) rows.push_back(session.Row(r));
-        attr = session.Attr(5, 17);
-        cancelsSeen = session.backend.printer.cancels.size();
-      }
-    };
+struct PaperScreen : testing::LookLog {
+  using LookLog::LookLog;
+  bool taken() const { return FirstWait() != nullptr; }
+  // rows()[0] is row 1; none when the job never waited.
+  std::vector<std::string> rows() const {
+    std::vector<std::string> rows;
+    if (taken())
+      for (int r = 1; r <= 25; ++r) rows.push_back(FirstWait()->Row(r));
+    return rows;
   }
-  Session& session;
-  bool taken = false;
-  std::vector<std::string> rows;  // rows[0] is row 1
-  uint8_t attr = 0;
-  size_t cancelsSeen = 0;  // passes the printer had dropped by then
 };
 
 std::vector<std::string> RowsOf(const std::array<uint16_t, platform::kScreenCells>& cells) {
@@ -249,38 +235,40 @@ std::vector<std::string> RowsOf(const std::array<uint16_t, platform::kScreenCell
 TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
   dir.Write("ORDERFRM.TXT", CrLfLines(200));
   // Line 150 is printed line 170: 4 blank lines, 149 document lines and two blocks of 8 lines.
-  s.backend.printer.FailAtLine(170, PrinterCondition::kOutOfPaper);
+  s.printer.FailAtLine(170, PrinterCondition::kOutOfPaper);
   PaperScreen screen(s);
   s.backend.WaitIdle();
   s.backend.Key('x');
   Print();
 
-  std::string firstPass =
-      Blanks(4) + Lines(1, 58) + Block("01") + Lines(59, 116) + Block("02") + Lines(117, 149);
+  std::string firstPass = Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 116) +
+                          Block("02") + CrLfLines(117, 149);
   // Restart: 33 lines were counted on the page when the paper ran out, and page 2 was the last
   // numbered one.
-  std::string secondPass = Blanks(4) + Lines(1, 25) + Block("03") + Lines(26, 83) + Block("04") +
-                           Lines(84, 141) + Block("05") + Lines(142, 199) + Block("06") +
-                           Lines(200, 200);
+  std::string secondPass = Blanks(4) + CrLfLines(1, 25) + Block("03") + CrLfLines(26, 83) +
+                           Block("04") + CrLfLines(84, 141) + Block("05") + CrLfLines(142, 199) +
+                           Block("06") + CrLfLines(200, 200);
   EXPECT_EQ(Bytes(), firstPass + secondPass);
-  EXPECT_EQ(s.backend.printer.passEnds, (std::vector<size_t>{firstPass.size(), Bytes().size()}));
+  EXPECT_EQ(s.printer.passEnds, (std::vector<size_t>{firstPass.size(), Bytes().size()}));
   // The pass the paper cut off was dropped before the paper screen: one whole copy comes out.
-  EXPECT_EQ(s.backend.printer.cancels, std::vector<size_t>{firstPass.size()});
-  EXPECT_EQ(screen.cancelsSeen, 1u);
+  EXPECT_EQ(s.printer.cancels, std::vector<size_t>{firstPass.size()});
+  ASSERT_TRUE(screen.taken());
+  EXPECT_EQ(screen.FirstWait()->printerCancels, 1u);
   EXPECT_EQ(Tones(), (std::vector<platform::ToneRecord>{{4000, 0.5}, {2000, 1.0}}));
   // Both tones sound with the message on the screen.
   ASSERT_EQ(s.backend.screensAtTones.size(), 2u);
   for (const auto& cells : s.backend.screensAtTones)
     EXPECT_EQ(RowsOf(cells)[4].substr(16, 45), "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT ");
 
-  ASSERT_TRUE(screen.taken);
-  EXPECT_EQ(screen.rows[4], std::string(16, ' ') + "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT " +
-                                std::string(19, ' '));
-  EXPECT_EQ(screen.rows[5], std::string(16, ' ') + "OFF! -- ADJUST THE PROBLEM THEN HIT A KEY    " +
-                                std::string(19, ' '));
-  EXPECT_EQ(screen.rows[7], std::string(80, ' '));  // the menu is gone
-  EXPECT_EQ(screen.rows[24], kStatusLine);
-  EXPECT_EQ(screen.attr, 0x1F);
+  EXPECT_EQ(screen.rows()[4], std::string(16, ' ') +
+                                  "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT " +
+                                  std::string(19, ' '));
+  EXPECT_EQ(screen.rows()[5], std::string(16, ' ') +
+                                  "OFF! -- ADJUST THE PROBLEM THEN HIT A KEY    " +
+                                  std::string(19, ' '));
+  EXPECT_EQ(screen.rows()[7], std::string(80, ' '));  // the menu is gone
+  EXPECT_EQ(screen.rows()[24], kStatusLine);
+  EXPECT_EQ(screen.FirstWait()->Attr(5, 17), 0x1F);
   // The message stays while the document is printed again.
   EXPECT_EQ(s.Row(5, 17, 61), "THE PRINTER IS OUT OF PAPER OR YOU TURNED IT ");
   EXPECT_EQ(s.Row(25), kStatusLine);
@@ -290,37 +278,36 @@ TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
 TEST_F(PrintJobTest, FaultIsHandledLikePaperAndEveryRepeatRestarts) {
   for (PrinterCondition condition : {PrinterCondition::kOutOfPaper, PrinterCondition::kFault}) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     dir.Write("ORDERFRM.TXT", CrLfLines(3));
     // The printer refuses the first blank line of the job, then the third line of the first
     // restart.
-    t.backend.printer.FailAtLine(1, condition);
-    t.backend.printer.FailAtLine(7, condition);
+    t.printer.FailAtLine(1, condition);
+    t.printer.FailAtLine(7, condition);
     for (int i = 0; i < 2; ++i) {
       t.backend.Key('a');  // waiting before the paper screen: discarded
       t.backend.WaitIdle();
       t.backend.Key(' ');
     }
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    std::string printed = Blanks(4) + Lines(1, 2) + Blanks(4) + Lines(1, 3);
-    EXPECT_EQ(t.backend.printer.bytes, printed);
-    EXPECT_EQ(t.backend.printer.passes, 3);
+    std::string printed = Blanks(4) + CrLfLines(1, 2) + Blanks(4) + CrLfLines(1, 3);
+    EXPECT_EQ(t.printer.bytes, printed);
+    EXPECT_EQ(t.printer.passes, 3);
     EXPECT_EQ(t.backend.tones.size(), 4u);
     EXPECT_TRUE(t.backend.ScriptDone());
-    EXPECT_EQ(t.backend.printer.PendingFailures(), 0u);
+    EXPECT_EQ(t.printer.PendingFailures(), 0u);
   }
 }
 
 TEST_F(PrintJobTest, PaperScreenDiscardsKeysTypedBeforeIt) {
   dir.Write("ORDERFRM.TXT", CrLfLines(3));
-  s.backend.printer.FailAtLine(1, PrinterCondition::kOutOfPaper);
+  s.printer.FailAtLine(1, PrinterCondition::kOutOfPaper);
   // The first poll of the job's first line would take "Q": but the paper screen comes first and
   // throws it away, so the whole document is printed after the fresh key.
   s.backend.Text("Q");
   s.backend.WaitIdle();
   s.backend.Key('k');
   Print();
-  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 3));
+  EXPECT_EQ(Bytes(), Blanks(4) + CrLfLines(1, 3));
 }
 
 // The screen of a job that printed nothing: rows 10 to 14 from column 12.
@@ -374,31 +361,30 @@ TEST_F(PrintJobTest, PrinterErrorsSayWhyNothingWasPrinted) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.screen.first + " " + tc.problem);
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     console::SetColor(t.program.con, 15, 1);
     console::ClearScreen(t.program.con);
     console::Locate(t.program.con, 8, 10);
     console::PrintText(t.program.con, "MENU");
     dir.Write("ORDERFRM.TXT", CrLfLines(10));
-    t.backend.printer.FailAtLine(tc.line, tc.condition);
-    t.backend.printer.problem = tc.problem;
+    t.printer.FailAtLine(tc.line, tc.condition);
+    t.printer.problem = tc.problem;
     PaperScreen screen(t);
     t.backend.WaitIdle();
-    t.backend.Key(0, 59);  // any key, F1 too
+    t.backend.Key(key::kF1);  // any key, F1 too
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
 
-    ASSERT_TRUE(screen.taken);
-    ExpectNotPrintedScreen(screen.rows, tc.screen);
+    ASSERT_TRUE(screen.taken());
+    ExpectNotPrintedScreen(screen.rows(), tc.screen);
     EXPECT_EQ(t.Attr(10, 12), 0x1F);
     // One tone, once the message is on the screen.
     EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
     ASSERT_EQ(t.backend.screensAtTones.size(), 1u);
     ExpectNotPrintedScreen(RowsOf(t.backend.screensAtTones[0]), tc.screen);
     // The broken pass was dropped, and the job ended after the key.
-    std::string sent = Blanks(std::min(tc.line - 1, 4)) + Lines(1, std::max(tc.line - 5, 0));
-    EXPECT_EQ(t.backend.printer.bytes, sent);
-    EXPECT_EQ(t.backend.printer.cancels, std::vector<size_t>{sent.size()});
-    EXPECT_EQ(t.backend.printer.passes, 1);
+    std::string sent = Blanks(std::min(tc.line - 1, 4)) + CrLfLines(1, std::max(tc.line - 5, 0));
+    EXPECT_EQ(t.printer.bytes, sent);
+    EXPECT_EQ(t.printer.cancels, std::vector<size_t>{sent.size()});
+    EXPECT_EQ(t.printer.passes, 1);
     EXPECT_TRUE(t.backend.ScriptDone());
     EXPECT_FALSE(t.program.con.channels[1].open);
   }
@@ -406,33 +392,33 @@ TEST_F(PrintJobTest, PrinterErrorsSayWhyNothingWasPrinted) {
 
 TEST_F(PrintJobTest, KeysTypedBeforeTheMessageDoNotEndIt) {
   dir.Write("ORDERFRM.TXT", CrLfLines(3));
-  s.backend.printer.FailAtLine(1, PrinterCondition::kNoDevice);
+  s.printer.FailAtLine(1, PrinterCondition::kNoDevice);
   s.backend.Text("xy");  // waiting when the message appears: dropped
   PaperScreen screen(s);
   s.backend.WaitIdle();
   s.backend.Key(' ');
   Print();
-  ASSERT_TRUE(screen.taken);
-  EXPECT_EQ(screen.rows[9].substr(11, 31), "Sorry, no printer is available.");
+  ASSERT_TRUE(screen.taken());
+  EXPECT_EQ(screen.rows()[9].substr(11, 31), "Sorry, no printer is available.");
   EXPECT_TRUE(s.backend.ScriptDone());
   EXPECT_EQ(Bytes(), "");
 }
 
 TEST_F(PrintJobTest, APassThatCannotBeHandedOnIsReported) {
   dir.Write("ORDERFRM.TXT", CrLfLines(3));
-  s.backend.printer.endCondition = PrinterCondition::kNotReady;
-  s.backend.printer.problem = "The print spooler does not answer.";
+  s.printer.endCondition = PrinterCondition::kNotReady;
+  s.printer.problem = "The print spooler does not answer.";
   PaperScreen screen(s);
   s.backend.WaitIdle();
   s.backend.Key(' ');
   Print();
-  ASSERT_TRUE(screen.taken);
-  ExpectNotPrintedScreen(screen.rows,
+  ASSERT_TRUE(screen.taken());
+  ExpectNotPrintedScreen(screen.rows(),
                          {"Sorry, the printer is not ready.", "The print spooler does not answer.",
                           "Nothing was printed."});
-  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 3));
-  EXPECT_EQ(s.backend.printer.passes, 1);
-  EXPECT_TRUE(s.backend.printer.cancels.empty());  // the printer gave it up itself
+  EXPECT_EQ(Bytes(), Blanks(4) + CrLfLines(1, 3));
+  EXPECT_EQ(s.printer.passes, 1);
+  EXPECT_TRUE(s.printer.cancels.empty());  // the printer gave it up itself
 }
 
 // --- waiting for the printer
@@ -445,19 +431,15 @@ TEST_F(PrintJobTest, WhileThePrinterKeepsTheJobWaitingTheScreenStaysAliveAndQSto
   for (const auto& tc : cases) {
     SCOPED_TRACE("keys [" + tc.keys + "]");
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     console::SetColor(t.program.con, 15, 1);
     dir.Write("ORDERFRM.TXT", CrLfLines(10));
-    t.backend.printer.StallAtLine(7, 100);  // document line 3
-    t.backend.printer.problem = "The print spooler does not answer.";
+    t.printer.StallAtLine(7, 100);  // document line 3
+    t.printer.problem = "The print spooler does not answer.";
     // Lines 1 to 3 are polled for first; the keys come while the printer waits.
-    t.backend.Key(0, 72);
-    t.backend.Key(0, 80);
-    t.backend.Key(0, 75);
-    int pumpsBefore = 0;
-    t.backend.onPump = [&](platform::Pc&, int) {
-      if (t.backend.printer.LinesSent() < 6) pumpsBefore = t.backend.pumps;
-    };
+    t.backend.Key(key::kUp);
+    t.backend.Key(key::kDown);
+    t.backend.Key(key::kLeft);
+    testing::LookLog log(t);
     t.backend.Text(tc.keys);
     if (!tc.quiet) {
       t.backend.WaitIdle();
@@ -466,11 +448,14 @@ TEST_F(PrintJobTest, WhileThePrinterKeepsTheJobWaitingTheScreenStaysAliveAndQSto
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
     // Every look of the printer showed the screen and took a typed key; a Q ended the wait at
     // once.
-    int looks = t.backend.printer.waitLooks;
+    int looks = t.printer.waitLooks;
     EXPECT_EQ(looks, tc.quiet ? static_cast<int>(tc.keys.size()) : 100);
-    EXPECT_GE(t.backend.pumps - pumpsBefore, looks);
-    EXPECT_EQ(t.backend.printer.bytes, Blanks(4) + Lines(1, 2));
-    EXPECT_EQ(t.backend.printer.cancels.size(), 1u);
+    // The looks after the last one made before the stalled line.
+    auto lastBefore = std::find_if(log.looks().rbegin(), log.looks().rend(),
+                                   [](const auto& look) { return look.printerLines < 6; });
+    EXPECT_GE(lastBefore - log.looks().rbegin(), looks);
+    EXPECT_EQ(t.printer.bytes, Blanks(4) + CrLfLines(1, 2));
+    EXPECT_EQ(t.printer.cancels.size(), 1u);
     EXPECT_TRUE(t.backend.ScriptDone());
     if (tc.quiet) {
       EXPECT_TRUE(t.backend.tones.empty());
@@ -487,9 +472,9 @@ TEST_F(PrintJobTest, OnlyWhileAJobRunsDoesThePrinterCallBack) {
   Print();
   // The job's hook is gone: a stall now waits without calling it.
   int pumps = s.backend.pumps;
-  s.backend.printer.StallAtLine(1, 5);
-  s.backend.printer.Send("x\r\n");
-  EXPECT_EQ(s.backend.printer.waitLooks, 5);
+  s.printer.StallAtLine(1, 5);
+  s.printer.Send("x\r\n");
+  EXPECT_EQ(s.printer.waitLooks, 5);
   EXPECT_EQ(s.backend.pumps, pumps);
 }
 
@@ -505,27 +490,26 @@ TEST_F(PrintJobTest, MissingFileScreenNamesTheFile) {
   };
   for (const auto& tc : cases) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     console::SetColor(t.program.con, 15, 1);
     PaperScreen screen(t);
     t.backend.WaitIdle();
-    t.backend.Key(0, 72);  // any key, an extended one too
+    t.backend.Key(key::kUp);  // any key, an extended one too
     PrintDocument(t.program, Str(tc.name));
-    ASSERT_TRUE(screen.taken);
-    const std::string& row10 = screen.rows[9];
+    ASSERT_TRUE(screen.taken());
+    const std::string row10 = screen.rows()[9];
     EXPECT_EQ(row10, std::string(11, ' ') + tc.first + std::string(69 - tc.first.size(), ' '));
-    EXPECT_EQ(screen.rows[10].substr(11, 51),
+    EXPECT_EQ(screen.rows()[10].substr(11, 51),
               "must be available in this directory.  Please copy  ");
-    EXPECT_EQ(screen.rows[11].substr(11, 51),
+    EXPECT_EQ(screen.rows()[11].substr(11, 51),
               "this file to this directory and reattempt.         ");
-    EXPECT_EQ(screen.rows[12], std::string(80, ' '));
-    EXPECT_EQ(screen.rows[13].substr(11, 51),
+    EXPECT_EQ(screen.rows()[12], std::string(80, ' '));
+    EXPECT_EQ(screen.rows()[13].substr(11, 51),
               "             PRESS ANY KEY TO CONTINUE             ");
-    EXPECT_EQ(screen.rows[24], kStatusLine);
+    EXPECT_EQ(screen.rows()[24], kStatusLine);
     EXPECT_EQ(t.Attr(14, 12), 0x1F);
     EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
-    EXPECT_EQ(t.backend.printer.bytes, "");
-    EXPECT_EQ(t.backend.printer.passes, 0);
+    EXPECT_EQ(t.printer.bytes, "");
+    EXPECT_EQ(t.printer.passes, 0);
     EXPECT_TRUE(t.backend.ScriptDone());
   }
   EXPECT_EQ(std::string("Sorry, I can't find the file ORDERFRM.TXT. This file ").size(), 53u);
@@ -541,7 +525,7 @@ TEST_F(PrintJobTest, KeyTypedBeforeTheMissingFileScreenEndsItsWait) {
 TEST_F(PrintJobTest, FileNameMatchesWithoutRegardToCase) {
   dir.Write("orderfrm.txt", CrLfLines(2));
   Print();
-  EXPECT_EQ(Bytes(), Blanks(4) + Lines(1, 2));
+  EXPECT_EQ(Bytes(), Blanks(4) + CrLfLines(1, 2));
 }
 
 TEST_F(PrintJobTest, AFileTooLargeForTheStringSpaceIsReportedAndClosed) {
@@ -558,19 +542,18 @@ TEST_F(PrintJobTest, AFileTooLargeForTheStringSpaceIsReportedAndClosed) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
     Session t(tc.space);
-    console::StringSpace::Use u(t.program.con.space);
     console::SetColor(t.program.con, 15, 1);
     dir.Write("ORDERFRM.TXT", tc.file);
     PaperScreen screen(t);
     t.backend.WaitIdle();
     t.backend.Key('k');
     PrintDocument(t.program, Str("ORDERFRM.TXT"));
-    ASSERT_TRUE(screen.taken);
-    ExpectNotPrintedScreen(screen.rows, {"Sorry, the file ORDERFRM.TXT is too large to print.", "",
-                                         "Nothing was printed."});
+    ASSERT_TRUE(screen.taken());
+    ExpectNotPrintedScreen(screen.rows(), {"Sorry, the file ORDERFRM.TXT is too large to print.",
+                                           "", "Nothing was printed."});
     EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{1500, 1.0}}));
-    EXPECT_EQ(t.backend.printer.bytes, "");
-    EXPECT_EQ(t.backend.printer.passes, 0);
+    EXPECT_EQ(t.printer.bytes, "");
+    EXPECT_EQ(t.printer.passes, 0);
     EXPECT_FALSE(t.program.con.channels[1].open);
     // The job gave back what it held.
     EXPECT_EQ(t.program.con.space.Used(), 0);

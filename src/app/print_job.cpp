@@ -1,4 +1,4 @@
-#include "manual/print_job.h"
+#include "app/print_job.h"
 
 #include <array>
 #include <new>
@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/message_screen.h"
+#include "app/program.h"
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/printer.h"
-#include "manual/program.h"
 
 namespace manual::app {
 
@@ -30,10 +31,9 @@ constexpr const char* kPaperLines[2] = {
     "OFF! -- ADJUST THE PROBLEM THEN HIT A KEY    ",
 };
 
-constexpr const char* kMissingLines[3] = {
+constexpr const char* kMissingLines[2] = {
     "must be available in this directory.  Please copy  ",
     "this file to this directory and reattempt.         ",
-    "             PRESS ANY KEY TO CONTINUE             ",
 };
 
 constexpr const char* kNothing = "Nothing was printed.";
@@ -154,10 +154,8 @@ void ShowPaperScreen(Console& c, const Str& statusLine) {
   console::PrintLine(c, Str(kPaperLines[1]));
   console::Sound(c, 4000, 0.5);
   console::Sound(c, 2000, 1);
-  while (!console::PollKey(c).empty()) {
-  }
-  while (console::PollKey(c).empty()) {
-  }
+  console::DropTypedKeys(c);
+  console::WaitForKey(c);
   ShowStatusLine(c, statusLine);
 }
 
@@ -167,15 +165,10 @@ void ShowMissingFileScreen(Console& c, const Str& printFile) {
   console::Sound(c, 1500, 1);
   Str first = console::Concat(console::Concat(Str("Sorry, I can't find the file "), printFile),
                               Str(". This file "));
-  console::Locate(c, 10, 12);
-  console::PrintLine(c, first);
-  const int rows[3] = {11, 12, 14};
-  for (int i = 0; i < 3; ++i) {
-    console::Locate(c, rows[i], 12);
-    console::PrintLine(c, Str(kMissingLines[i]));
-  }
-  while (console::PollKey(c).empty()) {
-  }
+  PrintMessageLine(c, 1, first);
+  for (int i = 0; i < 2; ++i) PrintMessageLine(c, i + 2, Str(kMissingLines[i]));
+  PrintKeyLine(c, Str(kKeyToContinue));
+  console::WaitForKey(c);
 }
 
 // Cuts a message line to what fits on a row from column 12.
@@ -203,19 +196,12 @@ std::array<std::string, 3> NotPrintedLines(ErrorNumber error, bool reading, cons
 // The screen for a job that ends without printing: the message, one tone, a fresh key.
 void ShowNotPrintedScreen(Console& c, const std::array<std::string, 3>& lines) {
   console::ClearScreen(c);
-  const int rows[3] = {10, 11, 12};
-  for (int i = 0; i < 3; ++i) {
-    console::Locate(c, rows[i], 12);
-    console::PrintLine(c, Str(lines[i]));
-  }
-  console::Locate(c, 14, 12);
-  console::PrintLine(c, Str(kMissingLines[2]));
+  for (int i = 0; i < 3; ++i) PrintMessageLine(c, i + 1, Str(lines[i]));
+  PrintKeyLine(c, Str(kKeyToContinue));
   console::Sound(c, 1500, 1);
   // Keys typed while the printer kept the program waiting do not end the message unseen.
-  while (!console::PollKey(c).empty()) {
-  }
-  while (console::PollKey(c).empty()) {
-  }
+  console::DropTypedKeys(c);
+  console::WaitForKey(c);
 }
 
 // Takes the keys up to a waiting Q: true when there was one.

@@ -1,12 +1,14 @@
-#include "manual/print_menu.h"
+#include "app/print_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "platform/headless.h"
+#include "support/looks.h"
 #include "support/session.h"
 
 namespace manual::app {
@@ -32,26 +34,13 @@ class PrintMenuTest : public ::testing::Test {
     console::SetColor(c, 15, 0);
     console::Locate(c, 3, 1);
     console::PrintText(c, "FRAME");
-    // The screen as the menu waits for its first key.
-    s.backend.onPump = [this](platform::Pc&, int) {
-      if (!shown) {
-        shown = true;
-        for (int r = 1; r <= 25; ++r) rows.push_back(s.Row(r));
-        for (int r = 1; r <= 25; ++r)
-          for (int col = 1; col <= 80; ++col) attrs.push_back(s.Attr(r, col));
-      }
-    };
   }
 
-  uint8_t ShownAttr(int row, int column) const { return attrs[(row - 1) * 80 + column - 1]; }
-  const std::string& Bytes() const { return s.backend.printer.bytes; }
+  const std::string& Bytes() const { return s.printer.bytes; }
 
   TempDir dir;
   Session s;
-  console::StringSpace::Use use{s.program.con.space};
-  bool shown = false;
-  std::vector<std::string> rows;  // rows[0] is row 1
-  std::vector<uint8_t> attrs;
+  testing::LookLog log{s};
 };
 
 std::string At(int column, const std::string& text) {
@@ -63,18 +52,20 @@ std::string At(int column, const std::string& text) {
 TEST_F(PrintMenuTest, MenuLayoutKeepsTheViewersRow25) {
   s.backend.Key(27);
   PrintMenu(s.program);
-  ASSERT_TRUE(shown);
+  // The screen as the menu waits for its first key.
+  ASSERT_FALSE(log.looks().empty());
+  const testing::LookLog::Look& shown = log.looks().front();
   for (int r = 1; r <= 24; ++r) {
     std::string expected(80, ' ');
     if (r == 8) expected = At(10, "1. Print complete manual.");
     if (r == 9) expected = At(10, "2. Print Registration / Order form.");
     if (r == 10) expected = At(10, "3. Return to document.");
     if (r == 12) expected = At(10, "(Set your up your printer and paper then make a selection)");
-    EXPECT_EQ(rows[r - 1], expected) << "row " << r;
-    for (int col = 1; col <= 80; ++col) ASSERT_EQ(ShownAttr(r, col), 0x1F) << r << "," << col;
+    EXPECT_EQ(shown.Row(r), expected) << "row " << r;
+    for (int col = 1; col <= 80; ++col) ASSERT_EQ(shown.Attr(r, col), 0x1F) << r << "," << col;
   }
-  EXPECT_EQ(rows[24], std::string(80, 'H'));
-  EXPECT_EQ(ShownAttr(25, 1), 0x30);
+  EXPECT_EQ(shown.Row(25), std::string(80, 'H'));
+  EXPECT_EQ(shown.Attr(25, 1), 0x30);
   EXPECT_EQ(s.program.con.foreground, 15);
   EXPECT_EQ(s.program.con.background, 1);
 }
@@ -82,12 +73,11 @@ TEST_F(PrintMenuTest, MenuLayoutKeepsTheViewersRow25) {
 TEST_F(PrintMenuTest, EscapeAndThreeReturnAtOnceWithoutPrinting) {
   for (uint8_t key : {uint8_t{27}, uint8_t{'3'}}) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     t.backend.Key(key);
     t.backend.Key('1');  // left for the viewer
     PrintMenu(t.program);
-    EXPECT_EQ(t.backend.printer.bytes, "");
-    EXPECT_EQ(t.backend.printer.passes, 0);
+    EXPECT_EQ(t.printer.bytes, "");
+    EXPECT_EQ(t.printer.passes, 0);
     EXPECT_TRUE(t.backend.tones.empty());
     EXPECT_FALSE(t.backend.ScriptDone());
     EXPECT_EQ(t.pc.files.OpenCount(), 0);
@@ -121,12 +111,11 @@ TEST_F(PrintMenuTest, ChoicesPrintTheirFile) {
   };
   for (const auto& tc : cases) {
     Session t;
-    console::StringSpace::Use u(t.program.con.space);
     t.backend.Text("x7");
     t.backend.Key(tc.key);
     PrintMenu(t.program);
-    EXPECT_EQ(t.backend.printer.bytes, tc.printed) << tc.key;
-    EXPECT_EQ(t.backend.printer.passes, 1);
+    EXPECT_EQ(t.printer.bytes, tc.printed) << tc.key;
+    EXPECT_EQ(t.printer.passes, 1);
     EXPECT_TRUE(t.backend.ScriptDone());
     EXPECT_EQ(t.Row(25), kStatusLine);
     EXPECT_EQ(t.Row(8, 10, 34), "1. Print complete manual.");  // the menu stays meanwhile
@@ -172,12 +161,7 @@ TEST(PrintFromViewerTest, PThenTwoPrintsTheOrderFormAndTheViewerComesBack) {
   dir.Write("MANUAL.TXT", "First line of the manual\r\nSecond line\r\n");
   dir.Write("ORDERFRM.TXT", testing::CrLfLines(60, "Order "));
   Session s;
-  // The screen at the first wait for a key after the job.
-  std::vector<std::string> after;
-  s.backend.onPump = [&](platform::Pc&, int waitMs) {
-    if (waitMs != 0 && after.empty() && !s.backend.printer.bytes.empty())
-      for (int r = 1; r <= 25; ++r) after.push_back(s.Row(r));
-  };
+  testing::LookLog log(s);
   s.backend.Key('p');
   s.backend.Key('2');
   s.backend.WaitIdle();
@@ -191,12 +175,16 @@ TEST(PrintFromViewerTest, PThenTwoPrintsTheOrderFormAndTheViewerComesBack) {
     if (i == 59) expected += "\r\n" + std::string(37, ' ') + "(01)\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
     expected += "Order " + std::to_string(i) + "\r\n";
   }
-  EXPECT_EQ(s.backend.printer.bytes, expected);
-  EXPECT_EQ(s.backend.printer.passes, 1);
-  ASSERT_EQ(after.size(), 25u);
-  EXPECT_EQ(after[1].substr(1, 24), "First line of the manual");
-  EXPECT_EQ(after[24].substr(0, 30), "       Use Arrow keys, PgUp, P");
-  EXPECT_EQ(after[7].find("1. Print complete manual."), std::string::npos);
+  EXPECT_EQ(s.printer.bytes, expected);
+  EXPECT_EQ(s.printer.passes, 1);
+  // The screen at the first wait for a key after the job.
+  const auto& looks = log.looks();
+  auto after = std::find_if(looks.begin(), looks.end(),
+                            [](const auto& l) { return l.Waited() && l.printerBytes > 0; });
+  ASSERT_NE(after, looks.end());
+  EXPECT_EQ(after->Row(2, 2, 25), "First line of the manual");
+  EXPECT_EQ(after->Row(25, 1, 30), "       Use Arrow keys, PgUp, P");
+  EXPECT_EQ(after->Row(8).find("1. Print complete manual."), std::string::npos);
 }
 
 }  // namespace

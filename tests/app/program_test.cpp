@@ -1,41 +1,44 @@
-#include "manual/program.h"
+#include "app/program.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <new>
 
+#include "support/looks.h"
 #include "support/session.h"
 
 namespace manual::app {
 namespace {
 
+namespace key = platform::key;
+
 using testing::Session;
 using testing::TempDir;
 
-// The screen as it stood the first time the program waited for a key.
-struct FirstWait {
-  explicit FirstWait(Session& s) {
-    s.backend.onPump = [this](platform::Pc& pc, int) {
-      if (!taken) cells = pc.cells, taken = true;
-    };
+// The screen as it stood the first time the program looked for a key (all zeros before).
+struct FirstLook : testing::LookLog {
+  using LookLog::LookLog;
+  bool taken() const { return !looks().empty(); }
+  const Look& first() const {
+    static const Look kNone{};
+    return taken() ? looks().front() : kNone;
   }
-  bool taken = false;
-  std::array<uint16_t, platform::kScreenCells> cells{};
-  uint8_t Char(int r, int c) const { return testing::CharAt(cells, r, c); }
-  uint8_t Attr(int r, int c) const { return testing::AttrAt(cells, r, c); }
-  std::string Text(int r, int c, int n) const { return testing::RowText(cells, r, c, c + n - 1); }
+  uint8_t Char(int r, int c) const { return first().Char(r, c); }
+  uint8_t Attr(int r, int c) const { return first().Attr(r, c); }
+  std::string Text(int r, int c, int n) const { return first().Row(r, c, c + n - 1); }
 };
 
 TEST(ProgramEntryTest, NoManualShowsFileMessageAndEndsOnAnArrowKey) {
   TempDir dir;
   Session s;
-  FirstWait shown(s);
-  s.backend.Key(0, 72);  // Up arrow
+  FirstLook shown(s);
+  s.backend.Key(key::kUp);
   RunResult r = s.Run();
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.unhandledError);
-  ASSERT_TRUE(shown.taken);
+  ASSERT_TRUE(shown.taken());
   EXPECT_EQ(shown.Text(10, 12, 52), "Sorry, I can't find the file MANUAL.TXT.  This file ");
   EXPECT_EQ(shown.Text(11, 12, 53), "must be available in this directory.  Please copy    ");
   EXPECT_EQ(shown.Text(12, 12, 52), "the file MANUAL.TXT to this directory or reinstall. ");
@@ -58,10 +61,8 @@ TEST(ProgramEntryTest, KeyTypedAheadEndsTheWaitAtOnce) {
   TempDir dir;
   Session s;
   s.pc.keys.push_back({'x', 45});
-  int pumps = 0;
-  s.backend.onPump = [&](platform::Pc&, int) { ++pumps; };
   EXPECT_EQ(s.Run().status, 0);
-  EXPECT_EQ(pumps, 0);
+  EXPECT_EQ(s.backend.pumps, 0);
 }
 
 TEST(ProgramEntryTest, ManualFoundReachesTheViewerAndEndsCleared) {
@@ -69,14 +70,12 @@ TEST(ProgramEntryTest, ManualFoundReachesTheViewerAndEndsCleared) {
   dir.Write("MANUAL.TXT", "Hello\r\n");
   Session s;
   s.pc.cells.fill(0x4141);
-  bool viewerShown = false;
-  s.backend.onPump = [&](platform::Pc& pc, int) {
-    viewerShown = viewerShown || ((pc.cells[81] & 0xFF) == 'H');
-  };
-  s.backend.Key(27, 1);
+  testing::LookLog log(s);
+  s.backend.Key(key::kEscape);
   RunResult r = s.Run();
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(viewerShown);
+  EXPECT_TRUE(std::any_of(log.looks().begin(), log.looks().end(),
+                          [](const auto& look) { return look.Char(2, 2) == 'H'; }));
   EXPECT_EQ(s.pc.files.OpenCount(), 0);
   // Rows 1 to 24 are cleared in the help line's colours, which the viewer left in force.
   for (int row = 1; row <= 24; ++row) {
@@ -92,10 +91,10 @@ TEST(ProgramEntryTest, ManualNameMatchesWithoutRegardToCase) {
     TempDir dir;
     dir.Write(name, "x\r\n");
     Session s;
-    FirstWait shown(s);
-    s.backend.Key(27, 1);
+    FirstLook shown(s);
+    s.backend.Key(key::kEscape);
     EXPECT_EQ(s.Run().status, 0) << name;
-    ASSERT_TRUE(shown.taken);
+    ASSERT_TRUE(shown.taken());
     EXPECT_EQ(shown.Char(1, 1), 201) << name << ": the viewer, not the error screen";
   }
 }
@@ -124,8 +123,8 @@ TEST(ProgramEntryTest, ManualThatCannotBeOpenedShowsGenericMessage) {
   TempDir dir;
   mkdir("MANUAL.TXT", 0755);  // a directory in the manual's place
   Session s;
-  FirstWait shown(s);
-  s.backend.Key(27, 1);
+  FirstLook shown(s);
+  s.backend.Key(key::kEscape);
   EXPECT_EQ(s.Run().status, 0);
   EXPECT_EQ(shown.Text(10, 12, 53), "Sorry, an error has occurred while attempting to     ");
   EXPECT_EQ(shown.Text(12, 12, 53), "to run this program after quitting MORVENTHALCASCADIO");
@@ -135,10 +134,10 @@ TEST(ProgramEntryTest, StringSpaceRunningOutShowsTheMemoryMessage) {
   TempDir dir;
   dir.Write("MANUAL.TXT", "x\r\n");
   Session s(100);  // the presence test fits, the viewer's help line does not
-  FirstWait shown(s);
+  FirstLook shown(s);
   s.backend.Key('k', 37);
   EXPECT_EQ(s.Run().status, 0);
-  ASSERT_TRUE(shown.taken);
+  ASSERT_TRUE(shown.taken());
   EXPECT_EQ(shown.Text(10, 12, 51), "Sorry, I can't find enough memory to display the   ");
   EXPECT_EQ(shown.Text(11, 12, 52), "manual.  Please exit this program and run MANUAL.EXE");
   EXPECT_EQ(shown.Text(12, 12, 39), "to see the manual for this application.");
@@ -158,7 +157,7 @@ TEST(ProgramEntryTest, MemoryRunningOutShowsTheMemoryMessage) {
     if (pumps == 2) throw std::bad_alloc();
     if (pumps == 3) shown = pc.cells;
   };
-  s.backend.Key(0, 80);  // Down: a key in the viewer, then the failure
+  s.backend.Key(key::kDown);  // a key in the viewer, then the failure
   s.backend.Key('k', 37);
   RunResult r = s.Run();
   EXPECT_EQ(r.status, 0);

@@ -1,11 +1,11 @@
-#include "manual/print_menu.h"
+#include "app/print_menu.h"
 
 #include <array>
 #include <cmath>
 
+#include "app/print_job.h"
+#include "app/program.h"
 #include "console/console.h"
-#include "manual/print_job.h"
-#include "manual/program.h"
 
 namespace manual::app {
 

@@ -1,8 +1,9 @@
-#include "manual/program.h"
+#include "app/program.h"
 
 #include <new>
 
-#include "manual/print_menu.h"
+#include "app/message_screen.h"
+#include "app/print_menu.h"
 
 namespace manual::app {
 
@@ -27,7 +28,6 @@ constexpr const char* kFileLines[3] = {
     "must be available in this directory.  Please copy    ",
     "the file MANUAL.TXT to this directory or reinstall. ",
 };
-constexpr const char* kKeyLine = "               PRESS ANY KEY TO END                  ";
 
 }  // namespace
 
@@ -46,7 +46,7 @@ ErrorScreenText ErrorScreenFor(ErrorNumber error) {
     lines = kMemoryLines;
   if (error == console::err::kBadFileNameOrNumber || error == console::err::kFileNotFound)
     lines = kFileLines;
-  return {{lines[0], lines[1], lines[2]}, kKeyLine};
+  return {{lines[0], lines[1], lines[2]}, kKeyToEnd};
 }
 
 void ProgramErrorHandler(Program& p, ErrorNumber error) {
@@ -55,14 +55,10 @@ void ProgramErrorHandler(Program& p, ErrorNumber error) {
   viewer::AbandonView(p.viewer);
   console::ClearScreen(c);
   ErrorScreenText text = ErrorScreenFor(error);
-  const int rows[4] = {10, 11, 12, 14};
-  for (int i = 0; i < 4; ++i) {
-    console::Locate(c, rows[i], 12);
-    console::PrintLine(c, Str(i < 3 ? text.lines[i] : text.keyLine));
-  }
+  for (int i = 0; i < 3; ++i) PrintMessageLine(c, i + 1, Str(text.lines[i]));
+  PrintKeyLine(c, Str(text.keyLine));
   // Any key ends the wait, one typed ahead included.
-  while (console::PollKey(c).empty()) {
-  }
+  console::WaitForKey(c);
   console::ClearScreen(c);
   console::EndProgram(c);
 }

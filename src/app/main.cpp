@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "app/program.h"
 #include "host/spooler_printer.h"
 #include "host/terminal.h"
-#include "manual/program.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
 int Run() {
   using manual::host::Interrupted;
   manual::host::SpoolerPrinter printer;
-  manual::host::TerminalBackend backend(printer);
+  manual::host::TerminalBackend backend;
   try {
-    manual::platform::Pc pc(backend);
+    manual::platform::Pc pc(backend, printer);
     manual::app::Program program(pc);
     manual::app::RunResult result = manual::app::RunProgram(program);
     // Where the terminal keeps what it shows, the program's last screen is what stays.
