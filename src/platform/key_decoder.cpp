@@ -374,7 +374,8 @@ std::vector<std::string> KeyDecoder::ExtendedKeyNames() {
   std::vector<std::string> names;
   for (const ExtendedBase& base : kExtendedBases) {
     for (int parameter = 2; parameter <= 8; ++parameter)
-      names.push_back("k" + std::string(base.name) + std::to_string(parameter));
+      names.push_back(
+          std::string("k").append(base.name).append(1, static_cast<char>('0' + parameter)));
   }
   return names;
 }
