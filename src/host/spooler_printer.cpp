@@ -72,31 +72,36 @@ std::string_view NextWord(std::string_view& text) {
   return word;
 }
 
+// Calls f(piece) for every piece of text between separators, trimmed and not empty, until f
+// returns true.
+template <class F>
+void ForEachPiece(std::string_view text, char separator, F f) {
+  while (!text.empty()) {
+    size_t end = text.find(separator);
+    std::string_view piece = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!piece.empty() && f(piece)) return;
+  }
+}
+
 // Calls f(keyword) for every keyword of a comma-separated list.
 template <class F>
 void ForEachKeyword(std::string_view list, F f) {
-  while (!list.empty()) {
-    size_t comma = list.find(',');
-    std::string_view keyword = Trim(list.substr(0, comma));
-    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    if (!keyword.empty()) f(keyword);
-  }
+  ForEachPiece(list, ',', [&](std::string_view keyword) {
+    f(keyword);
+    return false;
+  });
 }
 
 // Calls f(keyword, rest) for every Dest or Default line of an lpoptions file: the line's first
 // word and what follows it.
 template <class F>
 void ForEachLpoptionsLine(std::string_view file, F f) {
-  while (!file.empty()) {
-    size_t end = file.find('\n');
-    std::string_view line = Trim(file.substr(0, end));
-    file = end == std::string_view::npos ? std::string_view() : file.substr(end + 1);
-    if (line.empty() || line.front() == '#') continue;
+  ForEachPiece(file, '\n', [&](std::string_view line) {
+    if (line.front() == '#') return false;
     std::string_view keyword = NextWord(line);
-    if (SameNoCase(keyword, "Dest") || SameNoCase(keyword, "Default")) {
-      if (f(keyword, line)) return;
-    }
-  }
+    return (SameNoCase(keyword, "Dest") || SameNoCase(keyword, "Default")) && f(keyword, line);
+  });
 }
 
 // What the spooler and IPP say a queue is doing, as opposed to what is wrong with its printer.
