@@ -145,6 +145,21 @@ for queue in letter a4; do
   done
 done
 
+# A class has no driver of its own (the spooler answers for it with its first member's): the job
+# must come out as the same sheets as when it is printed on that member directly.
+lpadmin -p a4 -c office || e2e_fail "no class"
+cupsenable office && cupsaccept office && lpadmin -d office || e2e_fail "the class is not ready"
+before="$(print_last_job a4)"
+print_order_form "The manual of the reader"
+cups_jobs_done || e2e_fail "office: the job did not finish"
+job="$(print_last_job a4)"
+[ -n "$job" ] && [ "$job" != "$before" ] || e2e_fail "office: nothing was printed"
+e2e_expect_eq "office: the job's title" "ORDERFRM.TXT" "$(cups_titles a4 | tail -n 1)"
+print_pdf "$(cups_job_file a4 "$job")" "$work/office.pdf"
+pdftotext -layout "$work/office.pdf" "$work/office.txt"
+cmp -s "$work/office.txt" "$work/a4.txt" ||
+  e2e_fail "office: the sheets differ from those printed on its member: $(diff "$work/a4.txt" "$work/office.txt" | head -n 8)"
+
 # A text-only printer (the Generic Text-Only driver; texttotext counts lines and columns): every
 # page is 66 lines ending in a form feed, with the page number on line 64. Its character set
 # decides the characters: in ASCII the special line has plain stand-ins; in code page 437 it is
