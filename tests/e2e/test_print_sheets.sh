@@ -73,15 +73,22 @@ perl -CSA -e '
 ' "$lines" "$special_at" "$screen_line" >"$reference"
 sheets=$(((lines + 57) / 58))
 
+# print_sheets NAME PRINTER: prints the order form from the reader to the default destination,
+# which the queue PRINTER prints; sets job to its ID there and leaves its PDF in $work/NAME.pdf.
+print_sheets() {
+  local name="$1" printer="$2" before
+  before="$(print_last_job "$printer")"
+  print_order_form "The manual of the reader"
+  cups_jobs_done || e2e_fail "$name: the job did not finish"
+  job="$(print_last_job "$printer")"
+  [ -n "$job" ] && [ "$job" != "$before" ] || e2e_fail "$name: nothing was printed"
+  e2e_expect_eq "$name: the job's title" "ORDERFRM.TXT" "$(cups_titles "$printer" | tail -n 1)"
+  print_pdf "$(cups_job_file "$printer" "$job")" "$work/$name.pdf"
+}
+
 for queue in letter a4; do
   lpadmin -d "$queue"
-  before="$(print_last_job "$queue")"
-  print_order_form "The manual of the reader"
-  cups_jobs_done || e2e_fail "$queue: the job did not finish"
-  job="$(print_last_job "$queue")"
-  [ -n "$job" ] && [ "$job" != "$before" ] || e2e_fail "$queue: nothing was printed"
-  e2e_expect_eq "$queue: the job's title" "ORDERFRM.TXT" "$(cups_titles "$queue" | tail -n 1)"
-  print_pdf "$(cups_job_file "$queue" "$job")" "$work/$queue.pdf"
+  print_sheets "$queue" "$queue"
 
   # The same options for the reference job as the formatter got for the reader's.
   options=()
@@ -149,13 +156,7 @@ done
 # must come out as the same sheets as when it is printed on that member directly.
 lpadmin -p a4 -c office || e2e_fail "no class"
 cupsenable office && cupsaccept office && lpadmin -d office || e2e_fail "the class is not ready"
-before="$(print_last_job a4)"
-print_order_form "The manual of the reader"
-cups_jobs_done || e2e_fail "office: the job did not finish"
-job="$(print_last_job a4)"
-[ -n "$job" ] && [ "$job" != "$before" ] || e2e_fail "office: nothing was printed"
-e2e_expect_eq "office: the job's title" "ORDERFRM.TXT" "$(cups_titles a4 | tail -n 1)"
-print_pdf "$(cups_job_file a4 "$job")" "$work/office.pdf"
+print_sheets office a4
 pdftotext -layout "$work/office.pdf" "$work/office.txt"
 cmp -s "$work/office.txt" "$work/a4.txt" ||
   e2e_fail "office: the sheets differ from those printed on its member: $(diff "$work/a4.txt" "$work/office.txt" | head -n 8)"
