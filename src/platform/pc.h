@@ -24,6 +24,11 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 constexpr int kScreenCells = kScreenRows * kScreenColumns;
 
+// One cell of the text screen: the code page 437 character in the low byte, the attribute in the
+// next byte.
+using Cell = uint16_t;
+using CellArray = std::array<Cell, kScreenCells>;
+
 // The video adapter as the identification services and status ports present it. The defaults
 // describe a colour VGA, which is what the terminal backend answers as.
 struct VideoAdapter {
@@ -60,7 +65,7 @@ class Pc {
   Pc(Backend& backend, PrinterPort& printer);
 
   // --- cell memory: 25 x 80 cells, character in the low byte, attribute in the high byte
-  std::array<uint16_t, kScreenCells> cells{};
+  CellArray cells{};
 
   // --- video services
   int Columns() const { return kScreenColumns; }  // video 0Fh: columns of the current mode
