@@ -5,7 +5,8 @@
 # - a bracketed paste types its text into the search field without pressing Enter;
 # - 130 bytes that are not UTF-8 (Latin-1 "é"), typed one by one, leave the reader running;
 # - the keypad's application codes move as the PC's cursor keys do: ESC O r is Down, ESC O s
-#   PgDn, ESC O x Up, ESC O y PgUp.
+#   PgDn, ESC O x Up, ESC O y PgUp, ESC O w Home, ESC O q End, in every terminal family; PuTTY's
+#   ESC [ D is Ctrl+Left.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}"
 
@@ -108,4 +109,31 @@ e2e_wait_exit
 e2e_expect_eq "exit status" 0 "$E2E_STATUS"
 e2e_expect_tty_restored
 e2e_expect_no_input_left
+e2e_stop
+
+# The keypad is the same in every terminal family, whatever its description calls the keys
+# (mlterm's names them by VT100 place: its 1 is "upper left"); with PuTTY's arrows in application
+# mode, its normal form of Left (ESC [ D) is Ctrl+Left, which goes back to the first column.
+for term in xterm rxvt-unicode st mlterm putty; do
+  e2e_start "$dir" "$term"
+  e2e_wait_text "Line 1 of the manual"
+  send_hex 1b 4f 73  # keypad 3: PgDn
+  wait_view "$pagedown" "$term: keypad 3 (ESC O s)"
+  send_hex 1b 4f 77  # keypad 7: Home
+  wait_view "$top" "$term: keypad 7 (ESC O w)"
+  send_hex 1b 4f 71  # keypad 1: End
+  e2e_wait_text "Line 200 of the manual"
+  send_hex 1b 4f 77
+  wait_view "$top" "$term: keypad 7 after End"
+  e2e_keys Right Right Right
+  e2e_wait_text "║e 1 of the manual"
+  if [ "$term" = putty ]; then
+    send_hex 1b 5b 44  # Ctrl+Left
+    e2e_wait_text "║Line 1 of the manual"
+  fi
+  e2e_keys Escape
+  e2e_wait_exit
+  e2e_expect_eq "$term: exit status" 0 "$E2E_STATUS"
+  e2e_stop
+done
 e2e_pass
