@@ -46,6 +46,8 @@ class KeysFromPipe : public ::testing::Test {
   // The terminal's description, as the host sets it up before it reads keys.
   static void Describe(const char* type) {
     int status = 0;
+    // One description at a time: the one before is freed.
+    if (cur_term != nullptr) del_curterm(cur_term);
     ASSERT_EQ(setupterm(type, STDERR_FILENO, &status), 0) << type;
   }
   void Send(std::string_view bytes) {
