@@ -52,7 +52,7 @@ TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
   try {
     m.curses.Start();
-    m.keys.emplace(m.curses);
+    m.keys.emplace(KeyInput{m.curses.utf8, m.curses.sevenBitInput, m.curses.eightBitMeta});
     m.screen.emplace(m.curses, m.keys->decoder());
     m.signals.Install();
   } catch (...) {

@@ -1,50 +1,56 @@
-// Reading the keys: what curses takes from the terminal goes through the key parser (which tells
-// from the time it arrives what belongs together) into the PC's keyboard buffer.
+// Reading the keys: what the terminal sends is read as it comes (one poll, one read of what is
+// there) and goes through the key decoder, which tells from the bytes and the time they arrive
+// what they are, into the PC's keyboard buffer.
 #pragma once
 
-#include <cstddef>
+#include <unistd.h>
+
 #include <vector>
 
-#include "host/curses_terminal.h"
 #include "platform/key_decoder.h"
-#include "platform/key_parser.h"
 #include "platform/pc.h"
 
 namespace manual::host {
 
-// Teaches a decoder the key codes curses gives the keys it recognises (KEY_UP, KEY_F(13) ...).
-void LearnCursesKeyCodes(platform::KeyDecoder& decoder);
+// What the terminal's input is like.
+struct KeyInput {
+  bool utf8 = false;           // the locale's characters are UTF-8
+  bool sevenBitInput = false;  // ... or no character of the locale lies above 127
+  bool eightBitMeta = false;   // ... and bytes above 127 are Alt from a terminal's meta key
+};
 
 class TerminalKeys {
  public:
-  // For the terminal curses has taken over: learns its key codes (those of its modified cursor
-  // keys included) and its meta key. The Escape wait is ESCDELAY's where that is set.
-  explicit TerminalKeys(const CursesTerminal& terminal);
+  // For the terminal whose description was set up (setupterm): learns its key strings from
+  // terminfo. The Escape wait is ESCDELAY's where that is set.
+  explicit TerminalKeys(const KeyInput& input, int fd = STDIN_FILENO);
 
-  // Reads what the terminal sent, waiting while the parser finds it worth waiting for the rest,
-  // and puts the keys into pc.keys. Throws Interrupted (SIGHUP) when standard input keeps
-  // waking with nothing to read: the terminal is gone.
+  // Reads what the terminal sent once it is readable, waiting while the decoder finds it worth
+  // waiting for the rest, and puts the keys into pc.keys. Throws Interrupted (SIGHUP) when the
+  // terminal hung up: a read of nothing, or an error other than an interruption.
   void Read(platform::Pc& pc);
   // Reads the answers to the queries that are still awaited, for at most half a second, so that
   // they do not reach the shell after the end. Keys typed meanwhile are dropped.
   void CollectReplies();
 
   // Where answers to the queries are awaited and taken.
-  platform::KeyDecoder& decoder() { return parser_.decoder(); }
-  const platform::KeyDecoder& decoder() const { return parser_.decoder(); }
+  platform::KeyDecoder& decoder() { return decoder_; }
+  const platform::KeyDecoder& decoder() const { return decoder_; }
 
  private:
-  struct Burst {
-    size_t items = 0;  // items of input read
-    std::vector<platform::KeyEvent> keys;
-  };
-  Burst ReadBurst();
-  // Takes one item of input that is there; false when there is none.
-  bool ReadItem(platform::TermInput& item);
+  // Reads what is there into the decoder; false when the terminal hung up.
+  bool ReadSome();
+  // Reads until the decoder waits for nothing more and gives the keys; false when the terminal
+  // hung up (the keys of what came before are given all the same).
+  bool ReadWhole(std::vector<platform::KeyEvent>& keys);
 
-  platform::KeyParser parser_;
-  bool sevenBitInput_ = false;
-  int emptyWakes_ = 0;
+  int fd_;
+  platform::KeyDecoder decoder_;
+  long long lastInputMs_ = 0;  // when input came last, on the monotonic clock
 };
+
+// The decoder's options for the terminal's input; the Escape wait comes from `escapeDelay`, the
+// value of ESCDELAY (nullptr when unset).
+platform::KeyDecoder::Options KeyDecoderOptions(const KeyInput& input, const char* escapeDelay);
 
 }  // namespace manual::host

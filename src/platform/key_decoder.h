@@ -1,103 +1,107 @@
-// Turns terminal input into the key presses of a PC keyboard: (character code, scan code) pairs.
+// Terminal input into PC key presses and the terminal's answers: one parser over bytes and the
+// time they arrive.
 //
-// The input is what the terminal's input layer hands over: characters (Unicode) and the key codes
-// it recognised from the terminal's key descriptions, whose meaning the decoder is taught
-// (LearnKeyCode). Escape sequences it did not recognise arrive as their characters and are decoded
-// here; Escape followed by a character in the same burst of input is that character with Alt. The
-// terminal's answers to the backend's queries arrive the same way; they are taken apart here and
-// never become keys. Nothing here reads the terminal: KeyParser says which input is a burst.
+// Every form the reader knows is matched here and nowhere else: the key strings of the
+// terminal's description (learned from terminfo), the fixed forms of the common terminals
+// (xterm's modified keys, rxvt's, the Linux console's, VT100 keypad application codes), typed
+// characters in the locale's encoding, the Alt forms (Escape before a key, and in a seven-bit
+// locale the 8-bit meta byte), the answers to the backend's queries, and what must never become a
+// key: mouse reports in every form, focus reports and bracketed-paste markers.
+//
+// Matching what starts the unread input gives one of three answers: complete (a key, an answer,
+// or something swallowed whole), partial (more input may complete it: wait) or no match (bytes
+// that stand for nothing: dropped, such as a byte that is not valid in the locale). What is
+// partial waits a while for the rest, told by time alone: a lone Escape for the key it may be the
+// Alt prefix of (Escape then "x" within the wait is Alt+X, after it Escape and then "x"), an
+// escape sequence for its end, an answer to a query for its end (an answer is never typed, so it
+// is worth a longer wait). Once the wait is over what is still partial is taken as it stands: a
+// lone Escape is the Escape key, ESC [ alone is Alt+[, a sequence or an answer cut short is
+// dropped.
+//
+// Pasted text (between the bracketed-paste markers, which a program before the reader may have
+// left switched on) is typed as its printable characters; its control characters (line ends,
+// Tab, Escape and the sequences it starts) are dropped, so that a paste never presses Enter or
+// Escape. A paste whose end marker never comes ends when input pauses for the answers' wait.
+//
+// The decoder never reads the terminal or a clock: the caller says how much time passed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/keys.h"
+#include "platform/pc_keyboard.h"
 
 namespace manual::platform {
 
-// One item of terminal input.
-struct TermInput {
-  bool isKeyCode = false;  // a key code of the input layer (LearnKeyCode), else a Unicode character
-  int32_t value = 0;
-  static TermInput Char(char32_t c) { return {false, static_cast<int32_t>(c)}; }
-  static TermInput Key(int code) { return {true, code}; }
-  friend bool operator==(const TermInput&, const TermInput&) = default;
+// How bytes become characters.
+enum class InputCharset {
+  kUtf8,      // UTF-8; a byte sequence that is not UTF-8 is dropped
+  kSevenBit,  // ASCII; a byte above 127 is dropped (or Alt, with eightBitMeta)
+  kLocale,    // the C library's multibyte conversion of the current locale
 };
-
-// Modifier bits, as the terminal's modified-key sequences number them (their parameter minus 1).
-enum KeyModifier : int { kShift = 1, kAlt = 2, kCtrl = 4 };
-
-// The keys of the PC keyboard that terminals report by name or sequence.
-enum class NamedKey {
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kPageUp,
-  kPageDown,
-  kInsert,
-  kDelete,
-  kCenter,
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-};
-
-// Function key F`n` (1-12).
-NamedKey FunctionKey(int n);
-
-// The PC key press of a named key with modifier bits (Ctrl before Alt before Shift).
-KeyEvent PcKeyFor(NamedKey key, int modifiers);
-
-// Keys that stay the same key press whatever modifier comes with them.
-enum class FixedKey { kShiftTab, kEnter, kBackspace };
-
-// The scan code of the US-layout key that types printable ASCII character c (0 if none).
-uint8_t ScanCodeOfChar(char c);
 
 class KeyDecoder {
  public:
-  // Tells the decoder what a key code of the input layer stands for: a named key with modifier
-  // bits (Escape before it adds Alt), or a key that stays as it is.
-  void LearnKeyCode(int code, NamedKey key, int modifiers);
-  void LearnKeyCode(int code, FixedKey key);
+  // How long, in milliseconds after the input that came last, partial input waits for more.
+  struct Waits {
+    int escape = 50;    // after a lone Escape
+    int sequence = 50;  // inside an escape sequence or a character's bytes
+    int reply = 500;    // inside an answer to a query
+  };
+  struct Options {
+    InputCharset charset = InputCharset::kUtf8;
+    // Bytes A0h-FFh are Alt with the character of their low seven bits: the 8-bit form a
+    // terminal with a meta key sends for Alt. Only where no typed character lies above 127 (a
+    // seven-bit locale).
+    bool eightBitMeta = false;
+    Waits waits;
+  };
+  // Partial input longer than this is taken as it stands: it is nothing the decoder knows.
+  static constexpr size_t kMaxPending = 4096;
 
-  // The terminfo names of the modified cursor keys (kLFT5, kHOM3, ...), whose key codes the
-  // input layer assigns at run time.
-  static std::vector<std::string> ExtendedKeyNames();
-  // Tells the decoder the key code that the input layer gave extended key `name`. Returns
-  // false when the name is not one of ExtendedKeyNames().
-  bool LearnExtendedKey(std::string_view name, int code);
+  KeyDecoder() : KeyDecoder(Options{}) {}
+  explicit KeyDecoder(Options options) : options_(options) {}
 
-  // Decodes one burst of input: everything that arrived together. An Escape that ends the burst
-  // is the Escape key. Unknown escape sequences and characters that code page 437 lacks are
-  // dropped, and so are answers to queries (see AwaitReplies).
-  std::vector<KeyEvent> Decode(std::span<const TermInput> burst);
+  // --- the terminal's key strings
+  //
+  // The terminfo capabilities of the keys the reader knows (kcuu1, kf3, kLFT5, ...).
+  static std::vector<std::string> KeyCapabilities();
+  // Learns the key string the terminal's description gives capability `name`. False when the
+  // name is not one of KeyCapabilities() or the string is not one the decoder can take (empty,
+  // not starting with Escape). A string learned later for the same bytes wins. The keypad's
+  // application codes (ESC O p to ESC O y, ESC O n) are the PC's keys whatever the description
+  // says. Where the description's Left and Right are the application forms (ESC O D, ESC O C),
+  // ESC [ D and ESC [ C are Ctrl+Left and Ctrl+Right, as some terminals send them.
+  bool LearnKeyString(std::string_view name, std::string_view bytes);
 
-  // True when the burst ends inside an escape sequence that more input may complete (ESC [ 1 ;),
-  // so it is worth waiting a moment for the rest before decoding.
-  static bool EndsInsideSequence(std::span<const TermInput> burst);
+  // --- input and time
+  //
+  // Bytes that arrived `elapsedMs` after the input before them: 0 when they came with it. Partial
+  // input whose wait was over by then is taken as it stands first.
+  void Feed(std::string_view bytes, int elapsedMs = 0);
+  // How much longer partial input waits for more once `quietMs` passed since the last input: 0
+  // when nothing waits.
+  int WaitLeft(int quietMs) const;
+  // The keys of the input taken so far, once `quietMs` passed since the last input; partial
+  // input whose wait is over is taken as it stands.
+  std::vector<KeyEvent> Take(int quietMs);
+  // The keys of input that arrived together and is whole: nothing more is coming with it.
+  std::vector<KeyEvent> Decode(std::string_view bytes);
 
-  // Characters 0xA0-0xFF are Alt with the character of their low seven bits: the 8-bit form a
-  // terminal with a meta key sends for Alt. Only where no typed character can lie above 127 (a
-  // seven-bit locale); elsewhere such a character is a typed letter.
-  void SetEightBitMeta(bool on) { eightBitMeta_ = on; }
+  // The answer to matching what starts `bytes` (not empty), exposed for tests. `whole` says no
+  // more input will join them, so that nothing is partial.
+  enum class Match { kComplete, kPartial, kNone };
+  struct Matched {
+    Match match = Match::kNone;
+    size_t length = 0;            // bytes taken (complete, no match)
+    std::optional<KeyEvent> key;  // the key it gives, if any
+  };
+  Matched MatchStart(std::string_view bytes, bool whole) const;
 
   // --- answers to the backend's queries
   //
@@ -116,31 +120,54 @@ class KeyDecoder {
   }
   bool AwaitingReplies() const { return awaiting_; }
   const Replies& replies() const { return replies_; }
-  // True while answers are awaited and the burst ends inside one, so that it is worth waiting
-  // for its end: an answer is never cut into keys.
-  bool EndsInsideReply(std::span<const TermInput> burst) const;
 
  private:
-  struct Named {
+  // What a match does besides giving a key.
+  enum class Effect { kNone, kCursorStyle, kDeviceAttributes, kPasteStart, kPasteEnd };
+  struct Item {
+    Match match = Match::kNone;
+    size_t length = 0;
+    std::optional<KeyEvent> key;
+    std::optional<NamedKey> named;  // a named key (Escape before it adds Alt)
+    int modifiers = 0;
+    bool typed = false;  // a typed character (kept in a paste)
+    Effect effect = Effect::kNone;
+    int value = 0;  // the cursor style
+  };
+  struct KeyString {
+    std::string bytes;
     NamedKey key;
     int modifiers;
+    std::optional<KeyEvent> fixed;  // a key that stays as it is (Enter, Shift+Tab, Backspace)
   };
-  // The steps of Decode. Each decodes what starts at burst[i], appends its key (if any) to out
-  // and returns the index after what it took.
-  size_t DecodeOne(std::span<const TermInput> burst, size_t i, std::vector<KeyEvent>& out);
-  size_t DecodeEscape(std::span<const TermInput> burst, size_t i, std::vector<KeyEvent>& out);
-  size_t DecodeSequence(std::span<const TermInput> burst, size_t i, std::vector<KeyEvent>& out);
-  // An answer in a DCS string, ESC P ... ESC \; one that the burst cuts short is dropped.
-  size_t TakeControlString(std::span<const TermInput> burst, size_t i);
-  // Takes the setting a DCS answer reports (its text between ESC P and ESC \).
-  void TakeSetting(std::u32string_view text);
-  // The key a key code stands for, with extra modifier bits for a named key.
-  std::optional<KeyEvent> KeyOfCode(int code, int extraModifiers) const;
-  std::map<int, Named> keyCodes_;
-  std::map<int, KeyEvent> directCodes_;
-  bool eightBitMeta_ = false;
+
+  Item Match1(std::string_view s, bool whole) const;
+  Item MatchEscape(std::string_view s, bool whole) const;
+  Item MatchCsi(std::string_view s, bool whole) const;
+  Item MatchSs3(std::string_view s, bool whole) const;
+  Item MatchControlString(std::string_view s, bool whole) const;
+  Item MatchChar(std::string_view s, size_t at, bool whole) const;
+  // The longest learned or fixed key string that `s` starts with; whether `s` is a proper
+  // prefix of one.
+  const KeyString* FindKeyString(std::string_view s, bool& prefix) const;
+  // Takes what can be taken of the pending input; `whole` takes it all.
+  void Drain(bool whole);
+  void Apply(const Item& item);
+  // How long the pending input waits after the last input.
+  int Wait() const;
+
+  Options options_;
+  std::vector<KeyString> learned_;
+  bool applicationArrows_ = false;  // the description's Left and Right are ESC O D, ESC O C
+  std::string pending_;             // input not taken yet: partial
+  std::vector<KeyEvent> keys_;      // of the input taken so far
+  bool pasting_ = false;
   bool awaiting_ = false;
   Replies replies_;
 };
+
+// The Escape wait that the ESCDELAY environment variable asks for: a whole number of
+// milliseconds, 0 or more. Nothing when it is unset or not such a number.
+std::optional<int> EscapeDelayFrom(const char* value);
 
 }  // namespace manual::platform
