@@ -31,7 +31,7 @@ usage() {
 }
 
 list=0
-purpose=test
+purpose="test"
 while [ $# -gt 0 ]; do
   case "$1" in
     --list) list=1 ;;

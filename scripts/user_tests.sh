@@ -23,10 +23,10 @@ unit_tests=("$build"/tests/*_tests)
   echo "user_tests.sh: no unit tests in $build/tests (build with -DMANUAL_TESTS=ON)" >&2
   exit 1
 }
-[ -x "$build/manual" ] && [ -x "$build/spool_probe" ] || {
+if [ ! -x "$build/manual" ] || [ ! -x "$build/spool_probe" ]; then
   echo "user_tests.sh: $build lacks the reader or spool_probe" >&2
   exit 1
-}
+fi
 e2e_tests=(test_print_cups test_print_failures test_print_freeze test_print_sheets
   test_spooler_port test_hostile_files)
 print_tests=()
