@@ -91,7 +91,9 @@ TEST_F(ChannelTest, OpenErrors) {
 }
 
 TEST_F(ChannelTest, UnreadableFileIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root reads files whatever their permissions (scripts/user_tests.sh runs this "
+                    "as nobody)";
   dir.Write("secret.txt", "x");
   chmod("secret.txt", 0);
   EXPECT_EQ(OpenError("secret.txt"), 75);

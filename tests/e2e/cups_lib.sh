@@ -18,6 +18,17 @@
 CUPS_DIR=""
 CUPS_PID=""
 
+# The spooler's administration tools (cupsd, lpadmin, cupsenable, cupsaccept...) are in /usr/sbin,
+# which is not on an ordinary user's PATH on Debian: those directories go at the end of PATH.
+cups_admin_path() {
+  local dir
+  for dir in /usr/sbin /sbin; do
+    case ":$PATH:" in *":$dir:"*) ;; *) PATH="$PATH:$dir" ;; esac
+  done
+  export PATH
+}
+cups_admin_path
+
 cups_log() { echo "cups_lib: $*" >&2; }
 
 # Seconds to wait for the spooler to come up, for jobs to finish, and so on.
@@ -25,7 +36,7 @@ cups_log() { echo "cups_lib: $*" >&2; }
 
 cups_start() {
   local cupsd program
-  cupsd="$(command -v cupsd || echo /usr/sbin/cupsd)"
+  cupsd="$(command -v cupsd)"
   if [ ! -x "$cupsd" ]; then
     cups_log "cupsd not found"
     return 1

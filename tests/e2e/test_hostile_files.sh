@@ -73,13 +73,15 @@ e2e_expect_eq "directory: message" "$E2E_GENERIC_MESSAGE" "$(e2e_message)"
 finish F1 "directory"
 
 # --- a manual the user may not read: the generic message. Root reads any file, so there the
-# reader runs as the unprivileged user nobody.
+# reader runs as the unprivileged user nobody, from a copy that nobody may run wherever the build
+# tree is.
 dir="$(e2e_dir)"
 chmod 755 "$dir" "$E2E_WORK"
 printf 'secret\r\n' >"$dir/MANUAL.TXT"
 chmod 000 "$dir/MANUAL.TXT"
 if [ "$(id -u)" = 0 ]; then
-  E2E_BIN="$(e2e_launcher as-nobody.sh "exec setpriv --reuid=65534 --regid=65534 --clear-groups '$reader'")"
+  install -m 755 "$reader" "$E2E_WORK/manual-as-nobody"
+  E2E_BIN="$(e2e_launcher as-nobody.sh "exec setpriv --reuid=65534 --regid=65534 --clear-groups '$E2E_WORK/manual-as-nobody'")"
 fi
 e2e_start "$dir"
 e2e_wait_text "PRESS ANY KEY TO END"

@@ -7,8 +7,9 @@
 #   - the manual page renders without a warning (man, groff, mandoc) where man looks for it;
 #   - the Debian package has its fields, a Depends that covers every shared library the program
 #     needs, the recommended spooler library and terminal descriptions, exactly the files above
-#     (owned by root, manual page and changelog compressed), md5sums that match, and no lintian
-#     error.
+#     (owned by root, manual page and changelog compressed), md5sums that match, a
+#     machine-readable copyright file that puts it under the MIT (Expat) licence of LICENSE, and
+#     no lintian error or warning.
 # Needs dpkg-dev, lintian, man-db, groff-base, mandoc, file and tmux (scripts/setup.sh installs
 # them); skip it with ctest -LE package where they are missing.
 set -u
@@ -85,9 +86,11 @@ done
 e2e_expect_eq "warnings of groff -man -ww" "" "$(groff -man -ww -z "$page" 2>&1)"
 e2e_expect_eq "mandoc -T lint" "" "$(mandoc -T lint -W style "$page" 2>&1)"
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS SEARCH PRINTING ENVIRONMENT FILES \
-  "EXIT STATUS" LIMITS NOTES "SEE ALSO"; do
+  "EXIT STATUS" LIMITS NOTES COPYRIGHT "SEE ALSO"; do
   grep -qx "$section" "$work/page.C" || fail "the manual page has no section $section"
 done
+sed -n '/^COPYRIGHT$/,/^SEE ALSO$/p' "$work/page.C" | tr -s ' \n' ' ' | grep -q 'MIT licence (Expat)' ||
+  fail "the manual page's COPYRIGHT section does not name the MIT licence"
 grep -q "^manual $version  *[0-9-]*  *MANUAL(1)$" "$work/page.C" ||
   fail "the manual page's footer does not name version $version"
 
@@ -154,10 +157,50 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums >"$work/md5sums" || fail "no 
 (cd "$x" && md5sum --quiet -c "$work/md5sums") || fail "md5sums do not match the packaged files"
 e2e_expect_eq "files named in md5sums" "$packaged" "$(awk '{ print $2 }' "$work/md5sums" | sort)"
 
-# lintian: errors fail the test; every tag it reports is shown.
-lintian --fail-on error "$deb" >"$work/lintian" 2>&1
+# The copyright file, as Debian installs it, is machine-readable (DEP-5): every file is under
+# the MIT (Expat) licence, whose text is that of LICENSE.
+# dep5 FILE FIRST FIELD: the value of FIELD in the first paragraph of FILE whose first line is
+# FIRST ("Files: *"; empty for the file's first paragraph), continuation lines unindented and
+# their lone "." as empty lines.
+dep5() {
+  perl -e '
+    my ($file, $selector, $want) = @ARGV;
+    local $/ = "";
+    open my $in, "<", $file or exit 2;
+    for my $para (<$in>) {
+      $para =~ s/^\n+//;
+      next if $selector ne "" && (split /\n/, $para)[0] ne $selector;
+      my %field;
+      my $name;
+      for (split /\n/, $para) {
+        if (/^([A-Za-z-]+):[ \t]*(.*)$/) { $name = lc $1; $field{$name} = $2; }
+        elsif (/^[ \t]\.$/ && defined $name) { $field{$name} .= "\n"; }
+        elsif (/^[ \t](.*)$/ && defined $name) { $field{$name} .= "\n$1"; }
+      }
+      print $field{lc $want}, "\n" if exists $field{lc $want};
+      exit 0;
+    }
+    exit 1;' "$@"
+}
+copyright="$x/usr/share/doc/manual/copyright"
+e2e_expect_eq "Format of the copyright file" \
+  "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$(dep5 "$copyright" "" Format)"
+e2e_expect_eq "Upstream-Name in the copyright file" manual "$(dep5 "$copyright" "" Upstream-Name)"
+e2e_expect_eq "Copyright of Files: *" "2026 the manual authors" \
+  "$(dep5 "$copyright" "Files: *" Copyright)"
+e2e_expect_eq "License of Files: *" Expat "$(dep5 "$copyright" "Files: *" License)"
+e2e_expect_eq "Copyright line of LICENSE" "Copyright (c) 2026 the manual authors" \
+  "$(sed -n 3p "$root/LICENSE")"
+# The stand-alone License paragraph: its first line is the name alone, the rest is the text of
+# LICENSE after its title and copyright line.
+e2e_expect_eq "text of the Expat licence in the copyright file" "$(tail -n +5 "$root/LICENSE")" \
+  "$(dep5 "$copyright" "License: Expat" License | tail -n +2)"
+
+# lintian: errors and warnings fail the test; every tag it reports is shown.
+lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1
 status=$?
 grep -v '^running with root privileges' "$work/lintian" || true
-[ "$status" = 0 ] || fail "lintian found errors (above)"
+[ "$status" = 0 ] || fail "lintian found errors or warnings (above)"
 
 echo "PASS: $(basename "$0") ($(basename "$deb"): $(field Depends))"

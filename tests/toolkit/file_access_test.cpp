@@ -278,7 +278,9 @@ TEST_F(FileAccessTest, AReadOnlyDocumentOpens) {
 }
 
 TEST_F(FileAccessTest, AnUnreadableDocumentIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root reads files whatever their permissions (scripts/user_tests.sh runs this "
+                    "as nobody)";
   dir.Write("secret.txt", "x");
   ASSERT_EQ(chmod("secret.txt", 0), 0);
   EXPECT_EQ(OpenError("secret.txt"), 75);
