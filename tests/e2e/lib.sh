@@ -77,10 +77,21 @@ stty "\$(cat '$E2E_RUN/stty.after')"
 mv '$E2E_RUN/leftover.tmp' '$E2E_RUN/leftover'
 exec sleep 100000
 EOF
-  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$dir" \
-    env -i PATH="$PATH" HOME="$E2E_WORK" TERM="$term" LANG="$lang" LC_ALL="$lang" \
-    sh "$E2E_RUN/wrapper.sh" || e2e_fail "tmux did not start"
-  local i
+  # On a loaded machine a tmux server now and then exits while it starts ("server exited
+  # unexpectedly"); the wrapper has not run then, so starting again is safe.
+  local i started=""
+  for i in 1 2 3; do
+    if tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$dir" \
+      env -i PATH="$PATH" HOME="$E2E_WORK" TERM="$term" LANG="$lang" LC_ALL="$lang" \
+      sh "$E2E_RUN/wrapper.sh"; then
+      started=1
+      break
+    fi
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    rm -f "$E2E_RUN"/pid* "$E2E_RUN"/status* "$E2E_RUN"/stty.* "$E2E_RUN"/stderr
+    sleep 0.5
+  done
+  [ -n "$started" ] || e2e_fail "tmux did not start"
   for i in $(seq 1 100); do
     [ -s "$E2E_RUN/pid" ] && break
     sleep 0.05
