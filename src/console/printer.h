@@ -17,8 +17,8 @@ constexpr int kPrinterWidth = 80;  // PrinterWidth: columns of a printed line
 
 // The column rule of the channel for one character sent while the count stands at a column.
 struct PrinterStep {
-  int column = 0;           // the count once the character is sent
-  bool lineEnd = false;     // the channel sends CR LF with it (for a CR, in its place) and counts 0
+  int column = 0;           // the count once the character itself is sent
+  bool lineEnd = false;     // then the channel sends CR LF (for a CR, in its place): the count is 0
   bool paperMoves = false;  // the printer goes on to a new printed line: a line end or a LF
 };
 PrinterStep StepPrinterColumn(int column, uint8_t ch);

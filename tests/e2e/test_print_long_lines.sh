@@ -214,14 +214,14 @@ done
 # 3. The paper runs out in the middle of a pass of a long document on the raw queue.
 lpadmin -d raw
 {
-  for i in $(seq 1 6000); do
+  for i in $(seq 1 8000); do
     if [ $((i % 3)) -eq 0 ]; then printf 'Short line %d\r\n' "$i"; else printf '%s\r\n' "$(long_line $((i % 1000)))"; fi
   done
 } >"$order"
 
-# paper_out_mid_pass: starts printing the order form, and while its job is being received, the
-# printer (busy with a job of its own until then) reports the paper out. Sets cut to the ID of
-# the reader's job.
+# paper_out_mid_pass: starts printing the order form, and while its job is being received, some
+# pages into the pass, the printer (busy with a job of its own until then) reports the paper out.
+# Sets cut to the ID of the reader's job.
 paper_out_mid_pass() {
   cups_mode raw hold
   printf 'blocker\r\n' | lp -d raw -t BLOCKER >/dev/null
@@ -230,7 +230,25 @@ paper_out_mid_pass() {
   e2e_wait_text "$PRINT_MENU_LINE"
   e2e_keys 2
   cut="$(print_wait_incoming raw)"
+  # The spooler is let run in short steps until it holds some pages of the pass, so that the
+  # pass's numbers have gone past (01) where the paper runs out. (The reader cannot run further
+  # ahead than the socket between them holds.)
+  local size=0 i
   kill -STOP "$CUPS_PID"
+  for i in $(seq 1 500); do
+    # What the spooler holds of the pass so far: the file it receives the job into (named by a
+    # number), or the job's document once received.
+    size="$(find "$CUPS_DIR/spool" -maxdepth 1 -type f \( -name '[0-9]*' -o -name "$(printf 'd%05d-001' "$cut")" \) -printf '%s\n' | sort -n | tail -n 1)"
+    size="${size:-0}"
+    [ "$size" -gt 20000 ] && break
+    kill -CONT "$CUPS_PID"
+    sleep 0.005
+    kill -STOP "$CUPS_PID"
+  done
+  if [ "$size" -le 20000 ]; then
+    kill -CONT "$CUPS_PID"
+    e2e_fail "the pass did not get past its first pages ($size bytes spooled)"
+  fi
   cups_mode raw ok
   cups_release raw paper
   sleep 0.5
