@@ -232,15 +232,21 @@ static_assert(kBlanksAfterNumber == 6, "the page block ends with six blank lines
 static_assert(console::kPrinterWidth == platform::kSheetColumns,
               "the printer channel breaks lines where the sheet ends");
 
+Str ShowNewStatusLine(Console& c) {
+  Str statusLine = PrintStatusLine();
+  ShowStatusLine(c, statusLine);
+  return statusLine;
+}
+
 // One call of PrintDocument: the file's lines, the job's place in the layout, and the steps of
 // reading, printing a pass, a line and a page block, and handling a fault.
 class PrintJob {
  public:
+  // The status line is on the screen before the job takes any room for the file's lines.
   PrintJob(Program& p, const Str& printFile)
-      : c_(p.con), printFile_(printFile), statusLine_(PrintStatusLine()), job_(c_) {}
+      : c_(p.con), printFile_(printFile), statusLine_(ShowNewStatusLine(c_)), job_(c_) {}
 
   void Run() {
-    ShowStatusLine(c_, statusLine_);
     // While the printer keeps the job waiting, the screen and the keyboard stay alive, and a Q
     // stops the wait.
     Console& c = c_;
