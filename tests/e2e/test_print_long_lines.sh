@@ -19,7 +19,8 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/cups_lib.sh"
 source "$(dirname "$0")/print_lib.sh"
 e2e_init "${1:-}"
-trap 'rc=$?; [ $rc -ne 0 ] && cups_show_log; [ -n "${KEEP:-}" ] && rm -rf /tmp/long-lines-kept && cp -r "$E2E_WORK/sheets" /tmp/long-lines-kept; cups_stop; e2e_cleanup' EXIT
+keep_sheets() { rm -rf /tmp/long-lines-kept && cp -r "$E2E_WORK/sheets" /tmp/long-lines-kept; }
+trap 'rc=$?; [ $rc -ne 0 ] && cups_show_log; [ -n "${KEEP:-}" ] && keep_sheets; cups_stop; e2e_cleanup' EXIT
 
 for tool in pdftoppm pdfinfo perl; do
   command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
@@ -42,15 +43,18 @@ dir="$(e2e_dir)"
 cp "$sample" "$dir/MANUAL.TXT"
 order="$dir/ORDERFRM.TXT"
 
-# long_line I: 120 columns. Its first 80 hold ink in columns 0-39 and 44-79, its continuation in
-# columns 0-39, so that columns 40 to 43 show nothing but the ")" of a page number.
-long_line() {
+# long_lines PERL: runs PERL with long_line(I) at hand: a line of 120 columns, whose first 80
+# hold ink in columns 0-39 and 44-79 and whose continuation holds ink in columns 0-39, so that
+# columns 40 to 43 show nothing but the ")" of a page number.
+long_lines() {
   perl -e '
-    my $i = shift;
-    my $a = sprintf("Long line %03d ", $i); $a .= "-" x (40 - length $a);
-    my $c = sprintf("continued %03d ", $i); $c .= "=" x (40 - length $c);
-    print $a, " " x 4, "x" x 36, $c;
-  ' "$1"
+    sub long_line {
+      my $i = shift;
+      my $a = sprintf("Long line %03d ", $i); $a .= "-" x (40 - length $a);
+      my $c = sprintf("continued %03d ", $i); $c .= "=" x (40 - length $c);
+      return $a . " " x 4 . "x" x 36 . $c;
+    }
+  '"$1"
 }
 
 # printed_layout FILE: the bytes a raw printer gets for FILE, worked out on their own from the
@@ -96,10 +100,8 @@ sheets_text() {
   '
 }
 
-{
-  printf 'The order form, in long lines\r\n'
-  for i in $(seq 1 100); do printf '%s\r\n' "$(long_line "$i")"; done
-} >"$order"
+long_lines 'print "The order form, in long lines\r\n", map { long_line($_) . "\r\n" } 1 .. 100' \
+  >"$order"
 # 1 + 2 x 100 printed lines: three full sheets and 27 lines. Long line 29 is cut by the first
 # page block: its continuation opens sheet 2.
 order_sheets=4
@@ -184,7 +186,8 @@ done
 
 # 2. The shipped sample manual: its printed lines fill the sheets, each full sheet with its
 # number on line 64, and nothing on lines 1 to 4, 63, 65 and 66.
-sample_sheets="$(printed_layout "$sample" | perl -e 'local $/; my $n = () = <STDIN> =~ /\r\n/g; print int(($n + 65) / 66)')"
+sample_sheets="$(printed_layout "$sample" |
+  perl -e 'local $/; my $n = () = <STDIN> =~ /\r\n/g; print int(($n + 65) / 66)')"
 [ "$sample_sheets" -gt 1 ] || e2e_fail "the sample manual fills less than two sheets"
 for queue in letter a4; do
   lpadmin -d "$queue"
@@ -198,13 +201,21 @@ for queue in letter a4; do
     all="$(print_ink_bands "$page" $(strip 0 79) | lines_of)"
     [ -n "$all" ] || e2e_fail "$queue: sample sheet $sheet is blank"
     for blank in 1 2 3 4 63 65 66; do
-      case " $all" in *" $blank "*) e2e_fail "$queue: sample sheet $sheet has ink on line $blank: $all" ;; esac
+      case " $all" in
+        *" $blank "*) e2e_fail "$queue: sample sheet $sheet has ink on line $blank: $all" ;;
+      esac
     done
     number_lines="$(print_ink_bands "$page" $(strip 37 42) | lines_of)"
-    beside="$(print_ink_bands "$page" $(strip 0 36) | lines_of) $(print_ink_bands "$page" $(strip 43 79) | lines_of)"
-    case " $beside " in *" 64 "*) e2e_fail "$queue: sample sheet $sheet, line 64 holds more than its number" ;; esac
+    beside="$(print_ink_bands "$page" $(strip 0 36) | lines_of)"
+    beside+="$(print_ink_bands "$page" $(strip 43 79) | lines_of)"
+    case " $beside" in
+      *" 64 "*) e2e_fail "$queue: sample sheet $sheet, line 64 holds more than its number" ;;
+    esac
     if [ "$sheet" -lt "$sample_sheets" ]; then
-      case " $number_lines" in *" 64 "*) ;; *) e2e_fail "$queue: sample sheet $sheet has no page number on line 64" ;; esac
+      case " $number_lines" in
+        *" 64 "*) ;;
+        *) e2e_fail "$queue: sample sheet $sheet has no page number on line 64" ;;
+      esac
     else
       case " $all" in *" 64 "*) e2e_fail "$queue: the last sample sheet has a page number" ;; esac
     fi
@@ -213,11 +224,8 @@ done
 
 # 3. The paper runs out in the middle of a pass of a long document on the raw queue.
 lpadmin -d raw
-{
-  for i in $(seq 1 8000); do
-    if [ $((i % 3)) -eq 0 ]; then printf 'Short line %d\r\n' "$i"; else printf '%s\r\n' "$(long_line $((i % 1000)))"; fi
-  done
-} >"$order"
+long_lines 'print map { ($_ % 3 ? long_line($_ % 1000) : "Short line $_") . "\r\n" } 1 .. 8000' \
+  >"$order"
 
 # paper_out_mid_pass: starts printing the order form, and while its job is being received, some
 # pages into the pass, the printer (busy with a job of its own until then) reports the paper out.
@@ -238,7 +246,9 @@ paper_out_mid_pass() {
   for i in $(seq 1 500); do
     # What the spooler holds of the pass so far: the file it receives the job into (named by a
     # number), or the job's document once received.
-    size="$(find "$CUPS_DIR/spool" -maxdepth 1 -type f \( -name '[0-9]*' -o -name "$(printf 'd%05d-001' "$cut")" \) -printf '%s\n' | sort -n | tail -n 1)"
+    size="$(find "$CUPS_DIR/spool" -maxdepth 1 -type f \
+      \( -name '[0-9]*' -o -name "$(printf 'd%05d-001' "$cut")" \) -printf '%s\n' |
+      sort -n | tail -n 1)"
     size="${size:-0}"
     [ "$size" -gt 20000 ] && break
     kill -CONT "$CUPS_PID"
@@ -268,8 +278,9 @@ grep -a "\[Job $cut\]" "$CUPS_DIR/log/error_log" | grep -qi "cancel" ||
   e2e_fail "the pass the paper cut off (job $cut) was not cancelled"
 copy="$(cups_job_file raw "$(print_last_job raw)")"
 e2e_expect_eq "the copy's first page number" "(01)" "$(grep -a -o -m 1 '([0-9]*)' "$copy")"
-cmp <(printed_layout "$order") "$copy" ||
-  e2e_fail "the copy after the paper screen is not the document's layout from (01): $(cmp <(printed_layout "$order") "$copy" 2>&1)"
+printed_layout "$order" >"$work/copy-expected"
+cmp "$work/copy-expected" "$copy" >"$work/copy-cmp" 2>&1 ||
+  e2e_fail "the copy after the paper screen is not the layout from (01): $(cat "$work/copy-cmp")"
 
 # Q on the paper screen ends the print: the pass's job is cancelled and nothing more is sent.
 printed="$(cups_jobs raw | wc -l)"
