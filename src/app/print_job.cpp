@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/printer.h"
+#include "platform/text_page.h"
 
 namespace manual::app {
 
@@ -145,8 +146,9 @@ void ShowStatusLine(Console& c, const Str& statusLine) {
   console::PrintText(c, statusLine);
 }
 
-// The paper screen: the message, two tones, a fresh key, the status line again.
-void ShowPaperScreen(Console& c, const Str& statusLine) {
+// The paper screen: the message, two tones, a fresh key, the status line again. True when the
+// key was Q.
+bool ShowPaperScreen(Console& c, const Str& statusLine) {
   console::ClearScreen(c);
   console::Locate(c, 5, 17);
   console::PrintLine(c, Str(kPaperLines[0]));
@@ -155,8 +157,11 @@ void ShowPaperScreen(Console& c, const Str& statusLine) {
   console::Sound(c, 4000, 0.5);
   console::Sound(c, 2000, 1);
   console::DropTypedKeys(c);
-  console::WaitForKey(c);
+  Str key;
+  while (key.empty()) key = console::PollKey(c);
+  if (console::UpperCase(key) == "Q") return true;
   ShowStatusLine(c, statusLine);
+  return false;
 }
 
 // The missing-file screen: one tone, the message naming the file, any key.
@@ -211,6 +216,146 @@ bool TakeQuitKey(Console& c) {
   }
   return true;
 }
+
+// The printed layout, in printed lines: every pass starts with kLeadingBlankLines blank lines,
+// and after every kLinesPerPage printed lines of the document (when more follow) comes the page
+// block: a blank line, the page number, and six blank lines. The sheet ends after the second of
+// those six; the other four open the next sheet as the leading lines opened the first.
+constexpr int kLeadingBlankLines = 4;
+constexpr int kBlanksBeforeNumber = 1;
+constexpr int kBlanksAfterNumberOnSheet = 2;
+constexpr int kBlockLinesOnSheet = kBlanksBeforeNumber + 1 + kBlanksAfterNumberOnSheet;
+constexpr int kBlanksAfterNumber = kBlanksAfterNumberOnSheet + kLeadingBlankLines;
+static_assert(kLeadingBlankLines + kLinesPerPage + kBlockLinesOnSheet == platform::kSheetLines,
+              "a page of the layout fills one sheet");
+static_assert(kBlanksAfterNumber == 6, "the page block ends with six blank lines");
+static_assert(console::kPrinterWidth == platform::kSheetColumns,
+              "the printer channel breaks lines where the sheet ends");
+
+Str ShowNewStatusLine(Console& c) {
+  Str statusLine = PrintStatusLine();
+  ShowStatusLine(c, statusLine);
+  return statusLine;
+}
+
+// One call of PrintDocument: the file's lines, the job's place in the layout, and the steps of
+// reading, printing a pass, a line and a page block, and handling a fault.
+class PrintJob {
+ public:
+  // The status line is on the screen before the job takes any room for the file's lines.
+  PrintJob(Program& p, const Str& printFile)
+      : c_(p.con), printFile_(printFile), statusLine_(ShowNewStatusLine(c_)), job_(c_) {}
+
+  void Run() {
+    // While the printer keeps the job waiting, the screen and the keyboard stay alive, and a Q
+    // stops the wait.
+    Console& c = c_;
+    console::SetPrinterWait(c_, [&c] {
+      c.pc.Refresh();
+      return !console::KeyWaiting(c, 'Q');
+    });
+    console::RunWithHandler(
+        kReadFile,
+        [this](int point) {
+          if (point == kReadFile) ReadFile();
+          PrintPass();
+        },
+        [this](ErrorNumber error) { return HandleError(error); });
+    // PrintEnd: the job's resources go with job_ and printLines_.
+  }
+
+ private:
+  void ReadFile() {
+    reading_ = true;
+    console::OpenInput(c_, printFile_, kChannel);
+    while (!console::AtEnd(c_, kChannel)) printLines_.Append(console::ReadLine(c_, kChannel));
+    console::CloseChannel(c_, kChannel);
+    reading_ = false;
+  }
+
+  // PrintRestart: one whole copy of the document. Nothing of a pass that was broken off was
+  // printed, so every pass is numbered from its own first page.
+  void PrintPass() {
+    linesOnPage_ = 0;
+    pageNumber_ = 0;
+    job_.StartPass(printFile_);
+    for (int k = 0; k < kLeadingBlankLines; ++k) console::PrinterLine(c_, Str());
+    for (int i = 1; i <= printLines_.Count(); ++i) {
+      if (console::UpperCase(console::PollKey(c_)) == "Q") {
+        // The printer prints nothing more of the pass than it already had.
+        job_.CancelPass();
+        return;
+      }
+      PrintDocumentLine(printLines_[i]);
+    }
+    job_.FinishPass();
+  }
+
+  // Sends a document line one printed line at a time, as the printer channel breaks it: each
+  // printed line counts on the page, and the page block comes between two of them when the page
+  // is full. A line that fits is sent whole.
+  void PrintDocumentLine(const Str& line) {
+    int from = 0;
+    for (;;) {
+      if (linesOnPage_ == kLinesPerPage) PrintPageBlock();
+      console::PrintedLine next = console::NextPrintedLine(line, from, c_.printerColumn);
+      ++linesOnPage_;
+      if (!next.paperMoves) {
+        console::PrinterLine(c_, from == 0 ? line : Str(line.view().substr(from)));
+        return;
+      }
+      console::PrinterText(c_, Str(line.view().substr(from, next.end - from)));
+      from = next.end;
+    }
+  }
+
+  void PrintPageBlock() {
+    linesOnPage_ = 0;
+    ++pageNumber_;
+    for (int k = 0; k < kBlanksBeforeNumber; ++k) console::PrinterLine(c_, Str());
+    console::PrinterTab(c_, kPageNumberColumn);
+    console::PrinterText(c_, Str());
+    console::PrinterLine(
+        c_, console::Concat(console::Concat(Str("("), PageLabel(pageNumber_)), Str(")")));
+    for (int k = 0; k < kBlanksAfterNumber; ++k) {
+      console::PrinterLine(c_, Str());
+      if (k + 1 == kBlanksAfterNumberOnSheet) console::EndPrinterSheet(c_);
+    }
+  }
+
+  // PrintErrorHandler. The pass the error broke off is dropped first, so that only whole copies
+  // come out.
+  std::optional<int> HandleError(ErrorNumber error) {
+    job_.CancelPass();
+    if (error == console::err::kOutOfPaper || error == console::err::kDeviceFault) {
+      // Q ends the print, as the status line under the message says; any other key restarts.
+      if (ShowPaperScreen(c_, statusLine_)) return std::nullopt;
+      return kPrintRestart;
+    }
+    if (error == console::err::kFileNotFound || error == console::err::kBadFileNameOrNumber) {
+      ShowMissingFileScreen(c_, printFile_);
+      return std::nullopt;
+    }
+    // A Q that stopped a wait for the printer ends the job quietly: the user asked for it.
+    if (!reading_ && TakeQuitKey(c_)) return std::nullopt;
+    // The job ends here: its lines make room for the message (a file too large for the string
+    // space has filled it).
+    printLines_.Release();
+    ShowNotPrintedScreen(c_,
+                         NotPrintedLines(error, reading_, printFile_, console::PrinterProblem(c_)));
+    return std::nullopt;
+  }
+
+  Console& c_;
+  const Str& printFile_;
+  Str statusLine_;  // PrintStatusLine
+  PrintLineTable printLines_;
+  JobResources job_;
+  int linesOnPage_ = 0;  // printed lines of the document since the last page block
+  int pageNumber_ = 0;   // the number of the last page block printed in this pass
+  bool reading_ = false;
+};
+
 }  // namespace
 
 Str PrintStatusLine() {
@@ -218,89 +363,15 @@ Str PrintStatusLine() {
                          Str(kStatusParts[2]));
 }
 
+Str PageLabel(int pageNumber) {
+  Str label = console::TrimLeft(console::NumberText(pageNumber));
+  if (pageNumber <= 9) label = console::Concat(Str("0"), label);
+  return label;
+}
+
 void PrintDocument(Program& p, const Str& printFile) {
-  Console& c = p.con;
-  Str statusLine = PrintStatusLine();
-  ShowStatusLine(c, statusLine);
-
-  PrintLineTable printLines;
-  JobResources job(c);
-  int linesOnPage = 0;
-  int pageNumber = 0;
-  bool reading = false;
-
-  // While the printer keeps the job waiting, the screen and the keyboard stay alive, and a Q
-  // stops the wait.
-  console::SetPrinterWait(c, [&c] {
-    c.pc.Refresh();
-    return !console::KeyWaiting(c, 'Q');
-  });
-
-  auto section = [&](int point) {
-    if (point == kReadFile) {
-      reading = true;
-      console::OpenInput(c, printFile, kChannel);
-      while (!console::AtEnd(c, kChannel)) printLines.Append(console::ReadLine(c, kChannel));
-      console::CloseChannel(c, kChannel);
-      reading = false;
-    }
-    // PrintRestart
-    job.StartPass(printFile);
-    for (int k = 0; k < 4; ++k) console::PrinterLine(c, Str());
-    bool quit = false;
-    for (int i = 1; i <= printLines.Count(); ++i) {
-      Str menuKey = console::UpperCase(console::PollKey(c));
-      quit = menuKey == "Q";
-      if (quit) break;
-      if (linesOnPage == kLinesPerPage) {
-        linesOnPage = 0;
-        ++pageNumber;
-        Str pageLabel = console::TrimLeft(console::NumberText(pageNumber));
-        if (pageNumber <= 9) pageLabel = console::Concat(Str("0"), pageLabel);
-        console::PrinterLine(c, Str());
-        console::PrinterTab(c, kPageNumberColumn);
-        console::PrinterText(c, Str());
-        console::PrinterLine(c, console::Concat(console::Concat(Str("("), pageLabel), Str(")")));
-        for (int k = 0; k < 6; ++k) {
-          console::PrinterLine(c, Str());
-          // On paper of 66 lines the page ends after the second of them; the other four are the
-          // top of the next page.
-          if (k == 1) console::EndPrinterSheet(c);
-        }
-      }
-      console::PrinterLine(c, printLines[i]);
-      ++linesOnPage;
-    }
-    // After Q the printer prints nothing more of the pass than it already had.
-    if (quit)
-      job.CancelPass();
-    else
-      job.FinishPass();
-  };
-
-  // PrintErrorHandler. The pass the error broke off is dropped first, so that only whole copies
-  // come out.
-  auto handler = [&](ErrorNumber error) -> std::optional<int> {
-    job.CancelPass();
-    if (error == console::err::kOutOfPaper || error == console::err::kDeviceFault) {
-      ShowPaperScreen(c, statusLine);
-      return kPrintRestart;
-    }
-    if (error == console::err::kFileNotFound || error == console::err::kBadFileNameOrNumber) {
-      ShowMissingFileScreen(c, printFile);
-      return std::nullopt;
-    }
-    // A Q that stopped a wait for the printer ends the job quietly: the user asked for it.
-    if (!reading && TakeQuitKey(c)) return std::nullopt;
-    // The job ends here: its lines make room for the message (a file too large for the string
-    // space has filled it).
-    printLines.Release();
-    ShowNotPrintedScreen(c, NotPrintedLines(error, reading, printFile, console::PrinterProblem(c)));
-    return std::nullopt;
-  };
-
-  console::RunWithHandler(kReadFile, section, handler);
-  // PrintEnd: the job's resources go with `job` and `printLines`.
+  PrintJob job(p, printFile);
+  job.Run();
 }
 
 }  // namespace manual::app

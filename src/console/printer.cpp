@@ -10,6 +10,7 @@ using platform::PrinterCondition;
 
 constexpr char kCr = 13;
 constexpr char kBs = 8;
+constexpr char kLf = 10;
 
 // Hands bytes to the printer port. The column is only changed by the caller once the bytes were
 // accepted, so it always counts what the printer has really received.
@@ -26,20 +27,37 @@ void SendLineEnd(Console& c) {
 }
 
 void SendChar(Console& c, uint8_t ch) {
-  char byte = static_cast<char>(ch);
-  if (ch == kCr) {
-    SendLineEnd(c);
-  } else if (ch >= 32) {
+  PrinterStep step = StepPrinterColumn(c.printerColumn, ch);
+  if (ch != kCr) {
+    char byte = static_cast<char>(ch);
     Send(c, std::string_view(&byte, 1));
-    ++c.printerColumn;
-    if (c.printerColumn >= kPrinterWidth) SendLineEnd(c);
-  } else {
-    Send(c, std::string_view(&byte, 1));
-    if (ch == kBs && c.printerColumn > 0) --c.printerColumn;
+    c.printerColumn = step.column;
   }
+  if (step.lineEnd) SendLineEnd(c);
 }
 
 }  // namespace
+
+PrinterStep StepPrinterColumn(int column, uint8_t ch) {
+  if (ch == kCr) return {0, true, true};
+  if (ch == kLf) return {column, false, true};
+  if (ch >= 32) {
+    ++column;
+    bool full = column >= kPrinterWidth;
+    return {column, full, full};
+  }
+  if (ch == kBs && column > 0) --column;
+  return {column, false, false};
+}
+
+PrintedLine NextPrintedLine(const Str& text, int from, int column) {
+  for (int i = from; i < text.size(); ++i) {
+    PrinterStep step = StepPrinterColumn(column, text.at(i));
+    if (step.paperMoves) return {i + 1, true};
+    column = step.column;
+  }
+  return {text.size(), false};
+}
 
 ErrorNumber PrinterError(PrinterCondition condition) {
   switch (condition) {

@@ -3,6 +3,7 @@
 // but ready raises a ServiceError.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,25 @@
 namespace manual::console {
 
 constexpr int kPrinterWidth = 80;  // PrinterWidth: columns of a printed line
+
+// The column rule of the channel for one character sent while the count stands at a column.
+struct PrinterStep {
+  int column = 0;           // the count once the character itself is sent
+  bool lineEnd = false;     // then the channel sends CR LF (for a CR, in its place): the count is 0
+  bool paperMoves = false;  // the printer goes on to a new printed line: a line end or a LF
+};
+PrinterStep StepPrinterColumn(int column, uint8_t ch);
+
+// Where the printed line that begins at text[from] ends, the channel's count standing at
+// `column`: just past the character with which the printer goes on to a new printed line (the
+// one that fills column PrinterWidth, a CR, a LF), or at the end of the text when the rest of it
+// stays on that line. Sending text[from, end) with PrinterText therefore takes exactly one
+// printed line, and the printer stands at the start of the next one when `paperMoves`.
+struct PrintedLine {
+  int end = 0;
+  bool paperMoves = false;
+};
+PrintedLine NextPrintedLine(const Str& text, int from, int column);
 
 // The ErrorNumber a printer condition raises; 0 for a ready printer.
 ErrorNumber PrinterError(platform::PrinterCondition condition);

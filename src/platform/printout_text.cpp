@@ -12,9 +12,9 @@ namespace manual::platform {
 
 namespace {
 
-constexpr uint8_t kBs = 8;
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kLf = 10;
+constexpr uint8_t kFf = 12;
 constexpr uint8_t kCr = 13;
 constexpr int kTabStop = 8;
 
@@ -37,21 +37,18 @@ void PrintoutText::Add(std::string_view bytes, std::string& out) {
       breakColumn_ = column_;
       continue;
     }
+    if (b == kFf) {
+      // The paper goes on to the next sheet; the head stays in its column.
+      Flush(out);
+      heldCr_ = false;  // the line starts anew on the next sheet anyway
+      out.push_back('\f');
+      pad_ = std::min(column_, kColumns);
+      continue;
+    }
     Flush(out);
     if (heldCr_) {
       out.push_back('\r');
       heldCr_ = false;
-    }
-    if (b == kBs) {
-      if (column_ > 0) {
-        --column_;
-        if (column_ < kColumns) {
-          out.append(static_cast<size_t>(std::max(pad_, 0)), ' ');
-          pad_ = 0;
-          out.push_back('\b');
-        }
-      }
-      continue;
     }
     int width = b == kTab ? kTabStop - column_ % kTabStop : 1;
     for (int i = 0; i < width; ++i, ++column_) {

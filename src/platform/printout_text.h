@@ -13,14 +13,14 @@ namespace manual::platform {
 // that lays text out on sheets itself, printing what a line printer would:
 //
 // - Every code shows its code page 437 glyph as the screen draws it, control codes included
-//   (a smiley for 1, an arrow for 27 and so on), so that no byte acts as a command of the
-//   formatter (form feed, vertical tab, escape sequences); or, for a printer that cannot print
-//   that glyph, a plain ASCII stand-in (GlyphsFor).
-// - CR returns to the start of the line and LF moves to the next line without leaving the
-//   column: CR LF ends a line, a LF alone continues below where the line stood (the line
-//   printer's staircase), a CR alone lets the line be printed over.
-// - BS moves back one column; the formatter prints the next character over the last.
-// - TAB moves to the next multiple of 8 columns with spaces.
+//   (a smiley for 1, an inverse dot for 8, an arrow for 27 and so on), so that no byte acts as a
+//   command of the formatter (backspace, vertical tab, escape sequences); or, for a printer that
+//   cannot print that glyph, a plain ASCII stand-in (GlyphsFor).
+// - CR, LF and FF do what they do on a line printer: CR returns to the start of the line and LF
+//   moves to the next line without leaving the column (CR LF ends a line, a LF alone continues
+//   below where the line stood, the line printer's staircase, and a CR alone lets the line be
+//   printed over); FF goes on to the top of the next sheet, in the same column.
+// - TAB moves to the next multiple of 8 columns with spaces, as on the screen.
 // - A line holds kColumns columns; whatever would land further right is dropped, so that a
 //   printed line never takes two lines of the sheet.
 // - EndSheet turns the line end just sent into a form feed: the next line starts a new sheet.

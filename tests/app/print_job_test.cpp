@@ -138,15 +138,114 @@ TEST_F(PrintJobTest, LinesAreSentAsReadWithoutCleaning) {
   EXPECT_EQ(Bytes(), Blanks(4) + "a\tb\r\n\x01x\r\nend\r\n");
 }
 
-TEST_F(PrintJobTest, LongLinesBreakAtColumn80AndStillCountAsOneDocumentLine) {
-  std::string file = std::string(80, 'x') + "\r\n" + std::string(100, 'y') + "\r\n";
-  file += CrLfLines(57);  // 59 document lines in all
+TEST_F(PrintJobTest, PagesAreCountedInPrintedLines) {
+  const std::string x80(80, 'x');
+  const std::string y120(120, 'y');
+  const std::string z250(250, 'z');
+  const std::string tabs = std::string(79, 'a') + "\t\tbc";  // TABs are not counted: b is 80th
+  const struct {
+    const char* what;
+    std::string file;
+    std::string expected;
+  } cases[] = {
+      {"an 80-column line takes its line and an empty one",
+       x80 + "\r\n" + y120 + "\r\n" + CrLfLines(55),
+       Blanks(4) + x80 + "\r\n\r\n" + std::string(80, 'y') + "\r\n" + std::string(40, 'y') +
+           "\r\n" + CrLfLines(1, 54) + Block("01") + CrLfLines(55, 55)},
+      {"a continuation that would start a page goes after the block",
+       CrLfLines(57) + y120 + "\r\nafter\r\n",
+       Blanks(4) + CrLfLines(1, 57) + std::string(80, 'y') + "\r\n" + Block("01") +
+           std::string(40, 'y') + "\r\nafter\r\n"},
+      {"the empty line after 80 columns is a continuation too",
+       CrLfLines(57) + x80 + "\r\nafter\r\n",
+       Blanks(4) + CrLfLines(1, 57) + x80 + "\r\n" + Block("01") + "\r\nafter\r\n"},
+      {"a line over four printed lines, split by the block", CrLfLines(56) + z250 + "\r\n",
+       Blanks(4) + CrLfLines(1, 56) + std::string(80, 'z') + "\r\n" + std::string(80, 'z') +
+           "\r\n" + Block("01") + std::string(80, 'z') + "\r\n" + std::string(10, 'z') + "\r\n"},
+      {"the break falls where the channel makes it, TABs not counted",
+       CrLfLines(57) + tabs + "\r\n",
+       Blanks(4) + CrLfLines(1, 57) + std::string(79, 'a') + "\t\tb\r\n" + Block("01") + "c\r\n"},
+      {"a LF inside a line moves the paper on a line", CrLfLines(57) + "ab\ncd\r\n",
+       Blanks(4) + CrLfLines(1, 57) + "ab\n" + Block("01") + "cd\r\n"},
+      {"a long last line: no block after it", CrLfLines(56) + y120 + "\r\n",
+       Blanks(4) + CrLfLines(1, 56) + std::string(80, 'y') + "\r\n" + std::string(40, 'y') +
+           "\r\n"},
+  };
+  for (const auto& tc : cases) {
+    Session t;
+    dir.Write("ORDERFRM.TXT", tc.file);
+    PrintDocument(t.program, Str("ORDERFRM.TXT"));
+    EXPECT_EQ(t.printer.bytes, tc.expected) << tc.what;
+  }
+}
+
+// The printout cut into the printed lines the paper shows: every LF moves the paper on a line.
+std::vector<std::string> PaperLines(const std::string& bytes, size_t from, size_t to) {
+  std::vector<std::string> lines(1);
+  for (size_t i = from; i < to; ++i) {
+    if (bytes[i] == '\n')
+      lines.emplace_back();
+    else if (bytes[i] != '\r')
+      lines.back().push_back(bytes[i]);
+  }
+  lines.pop_back();  // what follows the last LF (nothing, on a whole sheet)
+  return lines;
+}
+
+TEST_F(PrintJobTest, EverySheetHoldsExactlyItsPageWhateverTheLineLengths) {
+  // Lines from empty to 250 columns, TABs and control characters in some of them.
+  std::string file;
+  std::string text;  // the document's characters, without line ends
+  for (int i = 1; i <= 400; ++i) {
+    std::string line = "L" + std::to_string(i) + " ";
+    line += std::string((i * 37) % 251, static_cast<char>('a' + i % 26));
+    if (i % 7 == 0) line += "\t\x01 x\tend";
+    file += line + "\r\n";
+    text += line;
+  }
   dir.Write("ORDERFRM.TXT", file);
   Print();
-  std::string expected = Blanks(4) + std::string(80, 'x') + "\r\n\r\n" + std::string(80, 'y') +
-                         "\r\n" + std::string(20, 'y') + "\r\n" + CrLfLines(1, 56) + Block("01") +
-                         CrLfLines(57, 57);
-  EXPECT_EQ(Bytes(), expected);
+  const std::string& bytes = Bytes();
+  ASSERT_GE(s.printer.sheetEnds.size(), 8u);
+  size_t start = 0;
+  for (size_t sheet = 0; sheet < s.printer.sheetEnds.size(); ++sheet) {
+    SCOPED_TRACE("sheet " + std::to_string(sheet + 1));
+    std::vector<std::string> lines = PaperLines(bytes, start, s.printer.sheetEnds[sheet]);
+    ASSERT_EQ(lines.size(), 66u);
+    for (int l = 0; l < 4; ++l) EXPECT_EQ(lines[l], "");
+    // No printed line holds more than 80 characters the channel counts (TAB and \x01 are not).
+    for (int l = 4; l < 62; ++l)
+      EXPECT_LE(std::count_if(lines[l].begin(), lines[l].end(),
+                              [](char ch) { return static_cast<uint8_t>(ch) >= 32; }),
+                80);
+    EXPECT_EQ(lines[62], "");
+    EXPECT_EQ(lines[63], std::string(37, ' ') + "(" +
+                             std::string(PageLabel(static_cast<int>(sheet) + 1).view()) + ")");
+    EXPECT_EQ(lines[64] + lines[65], "");
+    start = s.printer.sheetEnds[sheet];
+  }
+  // The last sheet: at most 58 document lines and no number.
+  std::vector<std::string> last = PaperLines(bytes, start, bytes.size());
+  EXPECT_LE(last.size(), 4u + 58u);
+  EXPECT_EQ(bytes.find('(', start), std::string::npos);
+  // Nothing of the document was lost or repeated.
+  std::string printed;
+  start = 0;
+  for (size_t sheet = 0; sheet <= s.printer.sheetEnds.size(); ++sheet) {
+    size_t end = sheet < s.printer.sheetEnds.size() ? s.printer.sheetEnds[sheet] : bytes.size();
+    std::vector<std::string> lines = PaperLines(bytes, start, end);
+    for (size_t l = 4; l < lines.size() && l < 62; ++l) printed += lines[l];
+    start = end;
+  }
+  EXPECT_EQ(printed, text);
+}
+
+TEST_F(PrintJobTest, PageLabels) {
+  const struct {
+    int page;
+    const char* label;
+  } cases[] = {{1, "01"}, {9, "09"}, {10, "10"}, {99, "99"}, {100, "100"}, {201, "201"}};
+  for (const auto& tc : cases) EXPECT_EQ(PageLabel(tc.page), tc.label) << tc.page;
 }
 
 TEST_F(PrintJobTest, FilesLongerThanTheFirstTableArePrintedWhole) {
@@ -243,12 +342,17 @@ TEST_F(PrintJobTest, PaperRunsOutAtLine150) {
 
   std::string firstPass = Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 116) +
                           Block("02") + CrLfLines(117, 149);
-  // Restart: 33 lines were counted on the page when the paper ran out, and page 2 was the last
-  // numbered one.
-  std::string secondPass = Blanks(4) + CrLfLines(1, 25) + Block("03") + CrLfLines(26, 83) +
-                           Block("04") + CrLfLines(84, 141) + Block("05") + CrLfLines(142, 199) +
-                           Block("06") + CrLfLines(200, 200);
+  // Nothing of the cut pass was printed: the one copy that comes out is numbered from (01), its
+  // blocks where the sheets of that copy end.
+  std::string secondPass = Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 116) +
+                           Block("02") + CrLfLines(117, 174) + Block("03") + CrLfLines(175, 200);
   EXPECT_EQ(Bytes(), firstPass + secondPass);
+  std::vector<size_t> sheetsOfCopy;
+  for (size_t end : s.printer.sheetEnds)
+    if (end > firstPass.size()) sheetsOfCopy.push_back(end - firstPass.size());
+  EXPECT_EQ(sheetsOfCopy.size(), 3u);
+  for (size_t k = 0; k < sheetsOfCopy.size(); ++k)
+    EXPECT_EQ(PaperLines(secondPass, 0, sheetsOfCopy[k]).size(), 66 * (k + 1)) << k;
   EXPECT_EQ(s.printer.passEnds, (std::vector<size_t>{firstPass.size(), Bytes().size()}));
   // The pass the paper cut off was dropped before the paper screen: one whole copy comes out.
   EXPECT_EQ(s.printer.cancels, std::vector<size_t>{firstPass.size()});
@@ -295,6 +399,36 @@ TEST_F(PrintJobTest, FaultIsHandledLikePaperAndEveryRepeatRestarts) {
     EXPECT_EQ(t.backend.tones.size(), 4u);
     EXPECT_TRUE(t.backend.ScriptDone());
     EXPECT_EQ(t.printer.PendingFailures(), 0u);
+  }
+}
+
+TEST_F(PrintJobTest, QOnThePaperScreenEndsThePrintAndOtherKeysRestart) {
+  const struct {
+    platform::KeyEvent key;
+    bool restarts;
+  } cases[] = {
+      {{'Q', 0}, false}, {{'q', 0}, false},   {{' ', 0}, true},
+      {{'x', 0}, true},  {key::kEnter, true}, {{0, 16}, true},  // Alt+Q is not Q
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE("key " + std::to_string(tc.key.ch) + "/" + std::to_string(tc.key.scan));
+    Session t;
+    console::SetColor(t.program.con, 15, 1);
+    dir.Write("ORDERFRM.TXT", CrLfLines(70));
+    t.printer.FailAtLine(30, PrinterCondition::kOutOfPaper);
+    t.backend.WaitIdle();
+    t.backend.Key(tc.key);
+    PrintDocument(t.program, Str("ORDERFRM.TXT"));
+    std::string cut = Blanks(4) + CrLfLines(1, 25);
+    std::string copy = Blanks(4) + CrLfLines(1, 58) + Block("01") + CrLfLines(59, 70);
+    EXPECT_EQ(t.printer.bytes, tc.restarts ? cut + copy : cut);
+    // The cut pass is cancelled at once; after Q nothing more is sent or started.
+    EXPECT_EQ(t.printer.cancels, std::vector<size_t>{cut.size()});
+    EXPECT_EQ(t.printer.titles.size(), tc.restarts ? 2u : 1u);
+    EXPECT_EQ(t.printer.passEnds.size(), tc.restarts ? 2u : 1u);
+    EXPECT_EQ(t.backend.tones, (std::vector<platform::ToneRecord>{{4000, 0.5}, {2000, 1.0}}));
+    EXPECT_TRUE(t.backend.ScriptDone());
+    EXPECT_FALSE(t.program.con.channels[1].open);
   }
 }
 

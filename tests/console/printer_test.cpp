@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -111,6 +112,81 @@ TEST_F(PrinterTest, ChannelColumnRules) {
     tc.run(m.con);
     EXPECT_EQ(m.printer.bytes, tc.bytes) << tc.name;
     EXPECT_EQ(m.con.printerColumn, tc.column) << tc.name;
+  }
+}
+
+TEST_F(PrinterTest, NextPrintedLineEndsWhereThePaperMovesOn) {
+  const std::string x80(80, 'x');
+  const struct {
+    const char* name;
+    std::string text;
+    int from;
+    int column;
+    PrintedLine expected;
+  } cases[] = {
+      {"empty text", "", 0, 0, {0, false}},
+      {"a line that fits", "abc", 0, 0, {3, false}},
+      {"79 characters fit", std::string(79, 'a'), 0, 0, {79, false}},
+      {"the 80th character ends the line", x80, 0, 0, {80, true}},
+      {"after the 80th, the rest", x80 + "yz", 80, 0, {82, false}},
+      {"the count already standing", std::string(10, 'a'), 0, 75, {5, true}},
+      {"TABs and control characters are not counted",
+       std::string(79, 'a') + "\t\x01\x1b" + "bc",
+       0,
+       0,
+       {83, true}},
+      {"a BS gives a column back", std::string(79, 'a') + "\b" + "bc", 0, 0, {82, true}},
+      {"a CR ends the line", "ab\rcd", 0, 0, {3, true}},
+      {"a LF moves the paper on", "ab\ncd", 0, 0, {3, true}},
+      {"the part after a LF", "ab\ncd", 3, 2, {5, false}},
+      {"characters above 127 are counted", std::string(80, '\xC4') + "z", 0, 0, {80, true}},
+  };
+  for (const auto& tc : cases) {
+    PrintedLine got = NextPrintedLine(Str(tc.text), tc.from, tc.column);
+    EXPECT_EQ(got.end, tc.expected.end) << tc.name;
+    EXPECT_EQ(got.paperMoves, tc.expected.paperMoves) << tc.name;
+  }
+}
+
+TEST_F(PrinterTest, PrintedLinesSentOneByOneGiveTheBytesOfTheWholeLine) {
+  // The print job sends a long line one printed line at a time; the printer must get exactly what
+  // PrinterLine of the whole text sends, and each part must take exactly one printed line.
+  const std::string texts[] = {
+      "",
+      "short",
+      std::string(80, 'x'),
+      std::string(250, 'y'),
+      std::string(79, 'a') + "\t\tbc" + std::string(90, 'd'),
+      std::string(78, 'a') + "\b\b\bxyz12345",
+      "ab\ncd\n\ref" + std::string(100, 'g'),
+      std::string(80, 'h') + "\n" + std::string(30, 'i') + "\r" + std::string(81, 'j'),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    testing::HeadlessMachine whole;
+    PrinterLine(whole.con, Str(text));
+    testing::HeadlessMachine parts;
+    Str line(text);
+    int from = 0;
+    int printedLines = 0;
+    for (;;) {
+      PrintedLine next = NextPrintedLine(line, from, parts.con.printerColumn);
+      size_t before = parts.printer.bytes.size();
+      ++printedLines;
+      if (!next.paperMoves) {
+        PrinterLine(parts.con, Str(text.substr(from)));
+        break;
+      }
+      PrinterText(parts.con, Str(text.substr(from, next.end - from)));
+      // One paper move, at the end of what was sent.
+      std::string sent = parts.printer.bytes.substr(before);
+      EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 1) << sent;
+      EXPECT_EQ(sent.back(), '\n') << sent;
+      from = next.end;
+    }
+    EXPECT_EQ(parts.printer.bytes, whole.printer.bytes);
+    EXPECT_EQ(printedLines,
+              std::count(whole.printer.bytes.begin(), whole.printer.bytes.end(), '\n'));
   }
 }
 

@@ -27,17 +27,20 @@ TEST(PrintoutTextTest, LinesAndCharacters) {
       {"blank lines", "\r\n\r\n", "\n\n"},
       {"code page 437 letters and lines",
        "\x82\x9C\xC4\xB3\xDA\xBF\xC0\xD9\xBA\xCD\xB0\xDB\xE1\xFE", "é£─│┌┐└┘║═░█ß■"},
-      {"control codes print their glyphs and command nothing", "\x01\x0B\x0C\x1B[2J\x07\x1A\x7F",
-       "☺♂♀←[2J•→⌂"},
+      {"control codes print their glyphs and command nothing", "\x01\x0B\x0E\x1B[2J\x07\x1A\x7F",
+       "☺♂♫←[2J•→⌂"},
       {"code 0 is a blank", std::string(1, '\0') + "z", " z"},
       {"TAB to the next multiple of 8", "a\tb\r\n\tX", "a       b\n        X"},
       {"TAB at a stop moves a whole stop", "12345678\tZ", "12345678        Z"},
       {"a TAB past the last column is cut", std::string(78, 'x') + "\ty",
        std::string(78, 'x') + "  "},
       {"nothing lands right of column 80", x80 + "\x01" + "tail\r\nnext", x80 + "\nnext"},
-      {"BS steps back to print over", "ab\b_\r\n", "ab\b_\n"},
-      {"BS at the start of a line does nothing", "\b\bz", "z"},
-      {"BS from beyond the last column", x80 + "yz\b\b\b#", x80 + "\b#"},
+      {"BS prints its glyph as the screen shows it", "ab\b_\r\n", "ab◘_\n"},
+      {"BS at the start of a line takes its column", "\b\bz", "◘◘z"},
+      {"BS beyond the last column is cut like any glyph", x80 + "yz\b\b\b#", x80},
+      {"FF goes on to the next sheet", "one\r\n\ftwo\r\n", "one\n\ftwo\n"},
+      {"FF keeps the column, as LF does", "ab\fcd\r\n", "ab\f  cd\n"},
+      {"FF inside a line past the last column", x80 + "z\fq", x80 + "\f"},
       {"LF alone continues below where the line stood", "ab\ncd\r\n", "ab\n  cd\n"},
       {"CR alone prints over the line", "ab\rcd\r\n", "ab\rcd\n"},
       {"CR LF then LF: two lines", "a\r\n\nb", "a\n\nb"},
@@ -46,10 +49,10 @@ TEST(PrintoutTextTest, LinesAndCharacters) {
   for (const auto& tc : cases) EXPECT_EQ(Printout(tc.bytes), tc.expected) << tc.what;
 }
 
-TEST(PrintoutTextTest, NoByteActsAsAFormatterCommand) {
+TEST(PrintoutTextTest, NoByteButCrLfAndFfActsAsAFormatterCommand) {
   std::string line;
   for (int b = 0; b < 256; ++b)
-    if (b != '\r' && b != '\n' && b != '\b' && b != '\t') line.push_back(static_cast<char>(b));
+    if (b != '\r' && b != '\n' && b != '\f' && b != '\t') line.push_back(static_cast<char>(b));
   std::string out = Printout(line.substr(0, 60) + "\r\n" + line.substr(60, 60) + "\r\n" +
                              line.substr(120, 60) + "\r\n" + line.substr(180) + "\r\n");
   for (unsigned char c : out) EXPECT_TRUE(c >= 0x20 || c == '\n') << "byte " << int(c);
@@ -58,6 +61,7 @@ TEST(PrintoutTextTest, NoByteActsAsAFormatterCommand) {
   for (unsigned char c : out)
     if ((c & 0xC0) != 0x80 && c != '\n') ++characters;
   EXPECT_EQ(characters, 252);
+  EXPECT_NE(out.find("◘"), std::string::npos);  // code 8
 }
 
 TEST(PrintoutTextTest, ASheetEndBecomesAFormFeedInPlaceOfTheLineEnd) {
@@ -97,15 +101,15 @@ TEST(PrintoutTextTest, ALinePrinterGetsWhatItsCharacterSetHolds) {
     const char* encoding;
     std::string line;  // of codes 82 9C C4 B3 DA B0 DB 01 0C 7F and A
   } cases[] = {
-      {"ASCII", "eL-|+##of^A"},      {"CP437", "é£─│┌░█of^A"},       {"cp437", "é£─│┌░█of^A"},
-      {"ISO-8859-1", "é£-|+##of^A"}, {"NO-SUCH-SET", "eL-|+##of^A"},  // an unknown set: plain
+      {"ASCII", "eL-|+##o#^A"},      {"CP437", "é£─│┌░█o#^A"},       {"cp437", "é£─│┌░█o#^A"},
+      {"ISO-8859-1", "é£-|+##o#^A"}, {"NO-SUCH-SET", "eL-|+##o#^A"},  // an unknown set: plain
                                                                       // stand-ins only
   };
   for (const auto& tc : cases) {
     PrintoutText text(PrintoutText::GlyphsFor(tc.encoding));
     std::string out;
     text.Add(
-        "\x82\x9C\xC4\xB3\xDA\xB0\xDB\x01\x0C\x7F"
+        "\x82\x9C\xC4\xB3\xDA\xB0\xDB\x01\x08\x7F"
         "A\r\n",
         out);
     text.Finish(out);
