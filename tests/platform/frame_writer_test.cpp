@@ -13,7 +13,7 @@
 namespace manual::platform {
 namespace {
 
-using Cells = std::array<uint16_t, kScreenCells>;
+using Cells = CellArray;
 
 std::string Format(const char* format, int a, int b = 0) {
   char buffer[32];
