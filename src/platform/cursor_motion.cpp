@@ -76,8 +76,8 @@ void CursorMotion::Move(CursorPlace& cursor, int row, int column, std::string& o
     consider(Way::kLeft, static_cast<int>(left_.size()));
   // Straight up or down in the same column, unless the wrap is pending: a terminal may keep it
   // across the move.
-  if (known && column == cursor.column && row != cursor.row) {
-    if (row == cursor.row + 1 && downKeepsColumn_ && !cursor.waiting)
+  if (known && !cursor.waiting && column == cursor.column && row != cursor.row) {
+    if (row == cursor.row + 1 && downKeepsColumn_)
       consider(Way::kDown, static_cast<int>(down_.size()));
     if (row > cursor.row && downBy_) consider(Way::kDownBy, downCost_[row - cursor.row]);
     if (row < cursor.row && upBy_) consider(Way::kUpBy, upCost_[cursor.row - row]);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct Variant {
   // The terminal waits on the last column although its description says it moves on at once (as
   // tmux does whatever TERM says).
   bool waitsAnyway = false;
+  // While it waits on the last column, only a cursor address, a carriage return or a new scroll
+  // region end the wait; a relative move keeps it, so the next glyph goes to the start of the row
+  // below wherever the move went (as GNU screen does at its full width).
+  bool keepsWrap = false;
 };
 
 TerminalCodes CodesFor(const Variant& v) {
@@ -124,6 +129,11 @@ class ModelTerminal {
     Look look;
     bool lineDrawing = false;
     friend bool operator==(const Cell&, const Cell&) = default;
+    friend void PrintTo(const Cell& c, std::ostream* os) {
+      *os << '"' << c.glyph << "\" fg " << c.look.foreground << " bg " << c.look.background
+          << (c.look.bold ? " bold" : "") << (c.look.blink ? " blink" : "")
+          << (c.look.reverse ? " reverse" : "") << (c.lineDrawing ? " line drawing" : "");
+    }
   };
 
   ModelTerminal(const Variant& v)
@@ -161,7 +171,7 @@ class ModelTerminal {
         wait_ = false;
       } else if (b == '\b') {
         column_ = std::max(column_ - 1, 0);
-        wait_ = false;
+        wait_ = wait_ && v_.keepsWrap;
       } else if (b == '\n') {
         LineFeed();  // (on the last column it keeps waiting, as tmux does)
       } else if (b == 016) {
@@ -203,7 +213,7 @@ class ModelTerminal {
       ++row_;
   }
   void ReverseIndex() {
-    wait_ = false;
+    wait_ = wait_ && v_.keepsWrap;
     if (row_ == top_)
       Scroll(top_, bottom_, -1);
     else if (row_ > 0)
@@ -241,7 +251,8 @@ class ModelTerminal {
       i = semi + 1;
     }
     auto arg = [&](size_t k, int fallback) { return k < n.size() && n[k] > 0 ? n[k] : fallback; };
-    wait_ = false;
+    // Attributes never end the wait; the cursor address, a region and a clear always do.
+    if (final != 'm') wait_ = wait_ && v_.keepsWrap && final != 'H' && final != 'r' && final != 'J';
     switch (final) {
       case 'H':
         row_ = std::min(arg(0, 1), v_.lines) - 1;
@@ -463,6 +474,12 @@ const Variant kVariants[] = {
     {"no_automatic_margins", 25, 80, true, true, false, false},
     {"line_drawing", 25, 80, true, true, true, true, true, true},
     {"monochrome", 25, 80, true, true, true, true, true, false, true, "\033[0m"},
+    {"keeps_wrap_like_screen", 25, 80, true, true, true, true, true, false, false, "\033[m\017",
+     false, false, true},
+    {"keeps_wrap_line_drawing", 25, 80, true, true, true, true, true, true, false, "\033[m\017",
+     false, false, true},
+    {"keeps_wrap_no_scroll_region", 25, 80, false, true, true, true, true, false, false,
+     "\033[m\017", false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FrameWriterTest, ::testing::ValuesIn(kVariants),
