@@ -48,6 +48,8 @@ void FrameWriter::SetCharset(bool on, std::string& out) {
 }
 
 void FrameWriter::MoveCursor(int row, int column, std::string& out) {
+  // Only to the rows written: a row below them is not on the terminal.
+  if (row < 0 || row >= rows_) return;
   motion_.Move(cursor_, row, column, out);
 }
 

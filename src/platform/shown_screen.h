@@ -44,8 +44,11 @@ class ShownScreen {
   Changes Compare(const Pc& pc) const;
   // The terminal shows the PC's screen and cursor as they are (a quick test before Compare).
   bool Shows(const Pc& pc) const;
+  // ... or these cells and this cursor (the PC's rows as a row plan puts them, see row_plan.h).
+  bool Shows(const CellArray& cells, const CursorLook& cursor) const;
   // The PC's screen is now what the terminal shows.
   void Record(const Pc& pc);
+  void Record(const CellArray& cells, const CursorLook& cursor);
   // The terminal lost what it showed (it was resized or cleared).
   void Forget();
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/row_plan.h"
+
 namespace manual::platform {
 namespace {
 
@@ -43,6 +45,7 @@ struct Variant {
   // region end the wait; a relative move keeps it, so the next glyph goes to the start of the row
   // below wherever the move went (as GNU screen does at its full width).
   bool keepsWrap = false;
+  friend void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 };
 
 TerminalCodes CodesFor(const Variant& v) {
@@ -363,7 +366,8 @@ class FrameWriterTest : public ::testing::TestWithParam<Variant> {
       }
     }
     // The cursor goes where it is asked.
-    int row = static_cast<int>(random() % kScreenRows), column = static_cast<int>(random() % 80);
+    int row = static_cast<int>(random() % std::min(v.lines, kScreenRows)),
+        column = static_cast<int>(random() % 80);
     out.clear();
     writer.MoveCursor(row, column, out);
     ASSERT_TRUE(terminal.Play(out, error)) << error;
@@ -460,6 +464,69 @@ TEST_P(FrameWriterTest, LinesMovingUpAndDownByOne) {
   for (int first = 4; first >= 0; --first) Show(ReaderScreen(first), false, "up");
 }
 
+// The print menu: rows 1-24 blank in white on blue but for the menu's lines, the status line
+// on row 25.
+Cells MenuScreen() {
+  Cells cells;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
+      uint8_t code = ' ';
+      if ((r == 7 || r == 8 || r == 9 || r == 11) && c >= 9 && c < 40)
+        code = static_cast<uint8_t>('a' + (r + c) % 26);
+      if (r == 24) code = static_cast<uint8_t>('A' + c % 26);
+      cells[r * kScreenColumns + c] = static_cast<uint16_t>(0x1F00 | code);
+    }
+  }
+  return cells;
+}
+
+// The PC's rows as the row plan puts them on the terminal, through the viewer and the print
+// menu and back: every terminal row shows its planned PC row, the cursor is on its planned row.
+TEST_P(FrameWriterTest, PlannedRowsOnTheTerminal) {
+  terminal.Fill("#");
+  struct Step {
+    const char* what;
+    Cells cells;
+    int cursorRow, cursorColumn;  // -1: hidden
+    bool clearFirst;
+  };
+  const Step steps[] = {
+      {"first screen", ReaderScreen(0), -1, 0, true},
+      {"down", ReaderScreen(1), -1, 0, false},
+      {"down", ReaderScreen(2), -1, 0, false},
+      {"print menu", MenuScreen(), 11, 68, false},
+      {"back to the viewer", ReaderScreen(2), -1, 0, false},
+      {"up", ReaderScreen(1), -1, 0, false},
+      {"repaint", ReaderScreen(1), 5, 79, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const RowPlan plan = PlanRows(step.cells, step.cursorRow, v.lines);
+    Cells composed;
+    ComposeRows(plan, step.cells, composed);
+    std::string out, error;
+    writer.Write(composed, shown, step.clearFirst, out);
+    CursorLook cursor{step.cursorRow >= 0, std::max(step.cursorRow, 0), step.cursorColumn, 1};
+    CursorLook placed = PlaceCursor(plan, cursor);
+    if (placed.visible) writer.MoveCursor(placed.row, placed.column, out);
+    ASSERT_TRUE(terminal.Play(out, error)) << error;
+    const bool cornerLeft = v.autoMargins && !v.pendingWrap && !v.margins && !v.insert;
+    for (int t = 0; t < std::min(v.lines, kScreenRows); ++t) {
+      for (int c = 0; c < kScreenColumns; ++c) {
+        if (cornerLeft && t == v.lines - 1 && c == v.columns - 1) continue;
+        uint16_t cell = step.cells[plan.pcRow[t] * kScreenColumns + c];
+        const Glyph& g = glyphs[cell & 0xFF];
+        ModelTerminal::Cell expected{g.bytes, looks[cell >> 8], g.lineDrawing};
+        ASSERT_EQ(terminal.At(t, c), expected) << "terminal row " << t << " column " << c;
+      }
+    }
+    if (placed.visible) {
+      EXPECT_EQ(terminal.row(), placed.row);
+      EXPECT_EQ(terminal.column(), placed.column);
+    }
+  }
+}
+
 const Variant kVariants[] = {
     {"xterm_like"},
     {"larger_terminal", 30, 100},
@@ -480,6 +547,12 @@ const Variant kVariants[] = {
      false, false, true},
     {"keeps_wrap_no_scroll_region", 25, 80, false, true, true, true, true, false, false,
      "\033[m\017", false, false, true},
+    // Terminals with fewer lines than the PC screen are written their first rows.
+    {"lines_24", 24, 80},
+    {"lines_23_keeps_wrap", 23, 80, true, true, true, true, true, false, false, "\033[m\017", false,
+     false, true},
+    {"lines_24_margins_move_on_at_once", 24, 80, true, true, true, false},
+    {"lines_24_corner_left_alone", 24, 80, true, true, true, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FrameWriterTest, ::testing::ValuesIn(kVariants),
