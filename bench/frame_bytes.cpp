@@ -1,8 +1,9 @@
 // Bytes per frame: the frame writer's output for the reader's own frames on the benchmark
 // document, with the sequences of tmux-256color (bench/frame_terminal.h). A walk through the
 // document as the key loop does it (the move, the scroll markers, the redraw), each frame written
-// from what the previous one left. Prints a Markdown table: the frame, how many, the bytes of all
-// of them and per frame. Counts only: it is run by hand and is never a test.
+// from what the previous one left, on a terminal of 25 lines and on ones of 24 and 23 (the PC's
+// rows as the row plan puts them). Prints a Markdown table: the frame, how many, and the bytes per
+// frame for each size. Counts only: it is run by hand and is never a test.
 //
 //   frame_bytes
 #include <limits.h>
@@ -12,9 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document.h"
 #include "frame_terminal.h"
+#include "platform/row_plan.h"
 #include "platform/shown_screen.h"
 #include "support/machine.h"
 #include "toolkit/toolkit.h"
@@ -47,15 +51,26 @@ struct OpenView {
   }
 };
 
+platform::TerminalCodes CodesOf(int lines) {
+  platform::TerminalCodes codes = AnsiCodes();
+  codes.lines = lines;
+  return codes;
+}
+
 struct Walk {
+  explicit Walk(int lines) : lines(lines) {}
+  int lines;
   OpenView view;
-  platform::FrameWriter writer = AnsiWriter();
+  platform::FrameWriter writer{CodesOf(lines), AnsiGlyphs(), AnsiLooks()};
   platform::ShownScreen shown;
   size_t total = 0;
 
   size_t Frame(bool clearFirst) {
+    platform::CellArray composed;
+    const platform::RowPlan plan = platform::PlanRows(view.m.pc.cells, -1, lines);
+    platform::ComposeRows(plan, view.m.pc.cells, composed);
     std::string out;
-    writer.Write(view.m.pc.cells, shown, clearFirst, out);
+    writer.Write(composed, shown, clearFirst, out);
     total += out.size();
     return out.size();
   }
@@ -82,25 +97,43 @@ struct Walk {
   }
 };
 
-void Row(const char* what, int frames, size_t bytes) {
-  std::printf("| %s | %d | %zu | %.1f |\n", what, frames, bytes,
-              static_cast<double>(bytes) / frames);
-}
+constexpr int kSizes[] = {25, 24, 23};
 
 int Run() {
-  Walk walk;
-  std::printf("| frame | frames | bytes | bytes per frame |\n|---|---|---|---|\n");
-  Row("first frame", 1, walk.Frame(true));
-  Row("Down", 20, walk.Keys(20, viewer::LineDown));
-  Row("Up", 20, walk.Keys(20, viewer::LineUp));
-  Row("PgDn", 10, walk.Keys(10, viewer::PageDown));
-  Row("PgUp", 10, walk.Keys(10, viewer::PageUp));
-  Row("End", 1, walk.Keys(1, viewer::GoBottom));
-  Row("Home", 1, walk.Keys(1, viewer::GoTop));
-  Row("Right", 10, walk.Sideways(10, 1));
-  Row("Left", 10, walk.Sideways(10, -1));
-  Row("repaint (cleared first)", 1, walk.Frame(true));
-  Row("the whole walk", 84, walk.total);
+  struct Line {
+    const char* what;
+    int frames;
+    size_t bytes[3];
+  };
+  std::vector<Line> lines;
+  for (int size = 0; size < 3; ++size) {
+    Walk walk(kSizes[size]);
+    std::vector<std::pair<const char*, std::pair<int, size_t>>> rows = {
+        {"first frame", {1, walk.Frame(true)}},
+        {"Down", {20, walk.Keys(20, viewer::LineDown)}},
+        {"Up", {20, walk.Keys(20, viewer::LineUp)}},
+        {"PgDn", {10, walk.Keys(10, viewer::PageDown)}},
+        {"PgUp", {10, walk.Keys(10, viewer::PageUp)}},
+        {"End", {1, walk.Keys(1, viewer::GoBottom)}},
+        {"Home", {1, walk.Keys(1, viewer::GoTop)}},
+        {"Right", {10, walk.Sideways(10, 1)}},
+        {"Left", {10, walk.Sideways(10, -1)}},
+        {"repaint (cleared first)", {1, walk.Frame(true)}},
+    };
+    rows.push_back({"the whole walk", {84, walk.total}});
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (size == 0) lines.push_back({rows[i].first, rows[i].second.first, {}});
+      lines[i].bytes[size] = rows[i].second.second;
+    }
+  }
+  std::printf("| frame | frames | bytes per frame, 25 lines | 24 lines | 23 lines |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const Line& line : lines) {
+    std::printf("| %s | %d |", line.what, line.frames);
+    for (size_t bytes : line.bytes)
+      std::printf(" %.1f |", static_cast<double>(bytes) / line.frames);
+    std::printf("\n");
+  }
   return 0;
 }
 
