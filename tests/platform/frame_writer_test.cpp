@@ -626,3 +626,142 @@ TEST(FrameWriterTransition, OneSequencePerChangeOfLook) {
 
 }  // namespace
 }  // namespace manual::platform
+
+namespace manual::platform {
+namespace {
+
+// The moves the cursor takes, from where it is known to be: the shortest there is, and from a
+// cursor waiting after the last column only the cursor address or a carriage return (GNU screen
+// keeps the wait across a relative move).
+TEST(CursorMotion, ShortestMoveThatEndsWhereAsked) {
+  struct Case {
+    const char* what;
+    CursorPlace from;
+    int row, column;
+    const char* expected;
+  };
+  CursorPlace at4x9;
+  at4x9.At(4, 9);
+  CursorPlace waiting;
+  waiting.At(9, 79);
+  waiting.waiting = true;
+  CursorPlace rowOnly;
+  rowOnly.At(4, 9);
+  rowOnly.columnKnown = false;
+  const Case cases[] = {
+      {"unknown: the address", CursorPlace{}, 4, 9, "\033[5;10H"},
+      {"already there", at4x9, 4, 9, ""},
+      {"forward on the row", at4x9, 4, 20, "\033[11C"},
+      {"to the next row's start", at4x9, 5, 0, "\r\n"},
+      {"one back", at4x9, 4, 8, "\b"},
+      {"straight down by one", at4x9, 5, 9, "\n"},
+      {"straight down by two", at4x9, 6, 9, "\033[2B"},
+      {"straight up", at4x9, 2, 9, "\033[2A"},
+      {"column unknown: from the row's start", rowOnly, 4, 30, "\r\033[30C"},
+      {"waiting: down to the last column through the next row's start", waiting, 10, 79,
+       "\r\n\033[79C"},
+      {"waiting: up by the address", waiting, 8, 79, "\033[9;80H"},
+      {"waiting: one back from the row's start", waiting, 9, 78, "\r\033[78C"},
+      {"waiting: the same cell again", waiting, 9, 79, "\r\033[79C"},
+  };
+  const CursorMotion motion(CodesFor(Variant{"xterm_like"}));
+  for (const Case& c : cases) {
+    CursorPlace cursor = c.from;
+    std::string out;
+    motion.Move(cursor, c.row, c.column, out);
+    EXPECT_EQ(out, c.expected) << c.what;
+    EXPECT_TRUE(cursor.rowKnown && cursor.columnKnown && !cursor.waiting) << c.what;
+    EXPECT_EQ(cursor.row, c.row) << c.what;
+    EXPECT_EQ(cursor.column, c.column) << c.what;
+  }
+}
+
+TEST(CursorMotion, AGlyphInTheLastColumn) {
+  struct Case {
+    const char* what;
+    bool autoMargins, pendingWrap;
+    bool known, waiting;
+  };
+  const Case cases[] = {
+      {"waits there (am, xenl)", true, true, true, true},
+      {"moves on, not relied on (am)", true, false, false, false},
+      {"stays there (no am)", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    Variant v{"margins"};
+    v.autoMargins = c.autoMargins;
+    v.pendingWrap = c.pendingWrap;
+    const CursorMotion motion(CodesFor(v));
+    CursorPlace cursor;
+    cursor.At(7, 78);
+    motion.AfterGlyph(cursor);
+    EXPECT_EQ(cursor.column, 79) << c.what;
+    EXPECT_FALSE(cursor.waiting) << c.what;
+    motion.AfterGlyph(cursor);
+    EXPECT_EQ(cursor.rowKnown && cursor.columnKnown, c.known) << c.what;
+    EXPECT_EQ(cursor.waiting, c.waiting) << c.what;
+    if (c.known) {
+      EXPECT_EQ(cursor.row, 7) << c.what;
+      EXPECT_EQ(cursor.column, 79) << c.what;
+    }
+  }
+}
+
+// Rows of distinct text; `shift` moves rows top to bottom up by that many, new rows coming in.
+Cells Text(int top = 0, int bottom = -1, int shift = 0) {
+  Cells cells;
+  for (int r = 0; r < kScreenRows; ++r) {
+    int from = r >= top && r <= bottom ? r + shift : r;
+    if (from < top || from > bottom) from = r >= top && r <= bottom ? 100 + r : r;
+    for (int c = 0; c < kScreenColumns; ++c)
+      cells[r * kScreenColumns + c] = static_cast<uint16_t>(0x1F00 | ('a' + (from * 7 + c) % 26));
+  }
+  return cells;
+}
+
+TEST(ScrollPlanner, TheBandThatMoved) {
+  const TerminalCodes codes = CodesFor(Variant{"xterm_like"});
+  ShownScreen shown;
+  shown.RecordCells(Text());
+  EXPECT_EQ(ScrollPlanner(codes, 25).Find(Text(2, 20, 3), shown), (Scroll{2, 20, 3}));
+  EXPECT_EQ(ScrollPlanner(codes, 25).Find(Text(5, 22, -2), shown), (Scroll{5, 22, -2}));
+  EXPECT_EQ(ScrollPlanner(codes, 25).Find(Text(), shown), Scroll{}) << "nothing moved";
+  // On a terminal of 23 lines the rows below it take no part.
+  EXPECT_EQ(ScrollPlanner(codes, 23).Find(Text(2, 24, 1), shown), (Scroll{2, 22, 1}));
+  // Without a scroll region nothing scrolls.
+  EXPECT_EQ(
+      ScrollPlanner(CodesFor(Variant{"plain", 25, 80, false}), 25).Find(Text(2, 20, 3), shown),
+      Scroll{});
+
+  // The region goes back to the whole terminal, whatever its size.
+  TerminalCodes small = codes;
+  small.lines = 23;
+  std::string out;
+  ScrollPlanner(small, 23).Emit({2, 22, 1}, out);
+  EXPECT_EQ(out, "\033[3;23r\033[23;1H\n\033[1;23r");
+  out.clear();
+  ScrollPlanner(codes, 25).Emit({0, 9, -3}, out);
+  EXPECT_EQ(out, "\033[1;10r\033[1;1H\033[3T\033[1;25r");
+}
+
+// What a change of look costs is what it sends.
+TEST(SgrTransitions, CostIsTheBytesSent) {
+  Variant v{"xterm_like"};
+  TerminalCodes codes = CodesFor(v);
+  codes.bold.clear();  // a terminal without bold
+  const SgrTransitions transitions(codes, LooksFor(v));
+  const Look looks[] = {{},
+                        {231, 19},
+                        {7, 16, true},
+                        {3, 17, false, true},
+                        {-1, 18},
+                        {15, 16, true, true, true},
+                        {1, 2, false, false, true}};
+  for (const Look& from : looks)
+    for (const Look& to : looks)
+      EXPECT_EQ(transitions.Cost(from, to), transitions.Between(from, to).size());
+  EXPECT_EQ(transitions.Between({}, {7, 16, true}), "\033[38;5;7;48;5;16m") << "no bold to send";
+}
+
+}  // namespace
+}  // namespace manual::platform
