@@ -339,6 +339,31 @@ void BM_FramePageDown(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePageDown);
 
+// A writer made for the terminal and its first frame, as a fresh start of the reader does it:
+// what the writer works out from the terminal's codes counts here.
+void BM_FrameFirstWithNewWriter(benchmark::State& state) {
+  OpenView view;
+  std::string out;
+  for (auto _ : state) {
+    platform::FrameWriter writer = AnsiWriter();
+    platform::ShownScreen shown;
+    out.clear();
+    writer.Write(view.m.pc.cells, shown, true, out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_FrameFirstWithNewWriter);
+
+// Making a writer for the terminal: everything it works out from the terminal's codes.
+void BM_FrameWriterMade(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::FrameWriter writer = AnsiWriter();
+    benchmark::DoNotOptimize(writer);
+  }
+}
+BENCHMARK(BM_FrameWriterMade);
+
 // The temporary directory holding the document; it is the current directory while it lives.
 class DocumentDir {
  public:

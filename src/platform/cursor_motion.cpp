@@ -4,14 +4,6 @@
 
 namespace manual::platform {
 
-namespace {
-
-uint8_t Bytes(const std::string& sequence) {
-  return static_cast<uint8_t>(std::min<size_t>(sequence.size(), 255));
-}
-
-}  // namespace
-
 CursorMotion::CursorMotion(const TerminalCodes& codes)
     : moveTo_(codes.moveTo),
       right_(codes.right),
@@ -26,16 +18,13 @@ CursorMotion::CursorMotion(const TerminalCodes& codes)
       lines_(codes.lines),
       columns_(codes.columns) {
   if (moveTo_) {
-    for (int r = 0; r < kScreenRows; ++r) addressRow_[r] = Bytes(moveTo_(r, 0));
-    for (int c = 0; c < kScreenColumns; ++c) addressColumn_[c] = Bytes(moveTo_(0, c));
+    CountCosts([this](int r) { return moveTo_(r, 0); }, 0, kScreenRows - 1, addressRow_);
+    CountCosts([this](int c) { return moveTo_(0, c); }, 0, kScreenColumns - 1, addressColumn_);
     addressOrigin_ = addressRow_[0];
   }
-  if (right_)
-    for (int n = 1; n < kScreenColumns; ++n) rightCost_[n] = Bytes(right_(n));
-  for (int n = 1; n < kScreenRows; ++n) {
-    if (upBy_) upCost_[n] = Bytes(upBy_(n));
-    if (downBy_) downCost_[n] = Bytes(downBy_(n));
-  }
+  if (right_) CountCosts(right_, 1, kScreenColumns - 1, rightCost_);
+  if (upBy_) CountCosts(upBy_, 1, kScreenRows - 1, upCost_);
+  if (downBy_) CountCosts(downBy_, 1, kScreenRows - 1, downCost_);
 }
 
 int CursorMotion::AddressCost(int row, int column) const {

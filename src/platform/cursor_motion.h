@@ -11,6 +11,7 @@
 // only the cursor address and the carriage return are used, which every such terminal honours.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,25 @@
 #include "platform/terminal_codes.h"
 
 namespace manual::platform {
+
+// The bytes of code(n) for n = first to last, into table[n] (at most 255). Terminal descriptions
+// print counts and positions in decimal, so a length changes only where the number of digits
+// does: within a stretch of numbers of as many digits, where the first and the last give the same
+// length, the ones between are taken to give it too; else each is asked. (These are costs for
+// choosing between sequences: what is sent is always made by the code itself.)
+template <size_t N>
+void CountCosts(const std::function<std::string(int)>& code, int first, int last,
+                std::array<uint8_t, N>& table) {
+  auto bytes = [&code](int n) {
+    return static_cast<uint8_t>(std::min<size_t>(code(n).size(), 255));
+  };
+  for (int from = first; from <= last;) {
+    const int to = std::min(last, from < 10 ? 9 : from < 100 ? 99 : 999);
+    const uint8_t a = bytes(from), b = to > from ? bytes(to) : a;
+    for (int n = from; n <= to; ++n) table[n] = a == b ? a : bytes(n);
+    from = to + 1;
+  }
+}
 
 // Where the terminal's cursor is, as far as the writer knows.
 struct CursorPlace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/cursor_motion.h"
+
 namespace manual::platform {
 
 namespace {
@@ -33,17 +35,22 @@ ScrollPlanner::ScrollPlanner(const TerminalCodes& codes, int rows)
   if (!scrollRows_ || !moveTo_ || rows_ < 2) return;
   // The cost of a scroll of the whole band: the region's sequences, the move to its edge and the
   // scroll itself (by repeated single scrolls or by a count, whichever is shorter).
+  const size_t region = scrollRows_(0, rows_ - 1).size() + scrollRows_(0, lines_ - 1).size();
+  const size_t toBottom = moveTo_(rows_ - 1, 0).size(), toTop = moveTo_(0, 0).size();
+  std::array<uint8_t, kScreenRows> up{}, down{};  // the scroll by a count
+  if (scrollUp_) CountCosts(scrollUp_, 1, rows_ - 1, up);
+  if (scrollDown_) CountCosts(scrollDown_, 1, rows_ - 1, down);
+  auto cost = [&](const std::string& one, uint8_t many, int count, size_t edge) -> int {
+    size_t repeated = one.empty() ? SIZE_MAX : one.size() * static_cast<size_t>(count);
+    size_t once = many > 0 ? many : SIZE_MAX;
+    if (repeated == SIZE_MAX && once == SIZE_MAX) return 0;
+    return static_cast<int>(region + edge + std::min(repeated, once));
+  };
   for (int count = 1; count < rows_; ++count) {
-    const size_t region = scrollRows_(0, rows_ - 1).size() + scrollRows_(0, lines_ - 1).size();
-    auto cost = [&](const std::string& one, const std::function<std::string(int)>& many,
-                    int edge) -> int {
-      size_t repeated = one.empty() ? SIZE_MAX : one.size() * static_cast<size_t>(count);
-      size_t once = many ? many(count).size() : SIZE_MAX;
-      if (repeated == SIZE_MAX && once == SIZE_MAX) return 0;
-      return static_cast<int>(region + moveTo_(edge, 0).size() + std::min(repeated, once));
-    };
-    costs_[static_cast<size_t>(kScreenRows + count)] = cost(scrollForward_, scrollUp_, rows_ - 1);
-    costs_[static_cast<size_t>(kScreenRows - count)] = cost(scrollReverse_, scrollDown_, 0);
+    costs_[static_cast<size_t>(kScreenRows + count)] =
+        cost(scrollForward_, up[count], count, toBottom);
+    costs_[static_cast<size_t>(kScreenRows - count)] =
+        cost(scrollReverse_, down[count], count, toTop);
   }
 }
 
