@@ -66,4 +66,12 @@ CursorLook PlaceCursor(const RowPlan& plan, const CursorLook& cursor) {
   return placed;
 }
 
+PlannedScreen PlanScreen(const CellArray& cells, const CursorLook& cursor, int lines) {
+  const RowPlan plan = PlanRows(cells, cursor.visible ? cursor.row : -1, lines);
+  PlannedScreen screen;
+  ComposeRows(plan, cells, screen.cells);
+  screen.cursor = PlaceCursor(plan, cursor);
+  return screen;
+}
+
 }  // namespace manual::platform

@@ -42,4 +42,12 @@ void ComposeRows(const RowPlan& plan, const CellArray& cells, CellArray& compose
 // The cursor on the terminal: on the row that shows its PC row, hidden when that row is left out.
 CursorLook PlaceCursor(const RowPlan& plan, const CursorLook& cursor);
 
+// All of it at once: what a terminal of `lines` lines is to show of the PC's cells and cursor
+// (LookOf). At 25 lines or more that is the PC's screen as it is.
+struct PlannedScreen {
+  CellArray cells;
+  CursorLook cursor;
+};
+PlannedScreen PlanScreen(const CellArray& cells, const CursorLook& cursor, int lines);
+
 }  // namespace manual::platform

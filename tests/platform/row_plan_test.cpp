@@ -125,5 +125,32 @@ TEST(RowPlan, ComposedRowsAndTheCursor) {
   for (const Case& c : cases) EXPECT_EQ(PlaceCursor(plan, c.pc), c.terminal) << c.pc.row;
 }
 
+// The whole step as the terminal backend takes it: a visible cursor keeps its row in the plan.
+TEST(RowPlan, PlannedScreenKeepsTheCursorsRow) {
+  const CellArray cells = PrintMenu();
+  struct Case {
+    int lines;
+    CursorLook cursor;
+    std::vector<int> shown;  // 1-based PC rows on the terminal
+    CursorLook placed;
+  };
+  const Case cases[] = {
+      {25, {true, 23, 4, 3}, Range(1, 25), {true, 23, 4, 3}},
+      {24, {}, Range(1, 23, {25}), {}},
+      {24, {true, 23, 4, 3}, Range(1, 22, {24, 25}), {true, 22, 4, 3}},
+      {23, {true, 24, 0, 1}, Range(1, 22, {25}), {true, 22, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const PlannedScreen screen = PlanScreen(cells, c.cursor, c.lines);
+    for (size_t t = 0; t < c.shown.size(); ++t)
+      for (int col = 0; col < kScreenColumns; col += 13)
+        ASSERT_EQ(screen.cells[t * kScreenColumns + col],
+                  cells[(c.shown[t] - 1) * kScreenColumns + col])
+            << "terminal row " << t;
+    EXPECT_EQ(screen.cursor, c.placed);
+  }
+}
+
 }  // namespace
 }  // namespace manual::platform
