@@ -490,7 +490,7 @@ TEST_P(FrameWriterTest, PlannedRowsOnTheTerminal) {
     int cursorRow, cursorColumn;  // -1: hidden
     bool clearFirst;
   };
-  const Step steps[] = {
+  std::vector<Step> steps = {
       {"first screen", ReaderScreen(0), -1, 0, true},
       {"down", ReaderScreen(1), -1, 0, false},
       {"down", ReaderScreen(2), -1, 0, false},
@@ -499,6 +499,19 @@ TEST_P(FrameWriterTest, PlannedRowsOnTheTerminal) {
       {"up", ReaderScreen(1), -1, 0, false},
       {"repaint", ReaderScreen(1), 5, 79, true},
   };
+  // Then rows that come and go: the text moves while a few rows are blanked (the plan then leaves
+  // other rows out), the cursor somewhere or hidden.
+  for (int k = 0; k < 40; ++k) {
+    Cells cells = ReaderScreen(static_cast<int>(random() % 6));
+    for (int n = static_cast<int>(random() % 4); n > 0; --n) {
+      int r = static_cast<int>(random() % kScreenRows);
+      uint16_t blank = static_cast<uint16_t>((random() % 256) << 8 | (n == 1 ? 0 : ' '));
+      for (int c = 0; c < kScreenColumns; ++c) cells[r * kScreenColumns + c] = blank;
+    }
+    int cursorRow = random() % 3 == 0 ? -1 : static_cast<int>(random() % kScreenRows);
+    steps.push_back({"rows that come and go", cells, cursorRow, static_cast<int>(random() % 80),
+                     random() % 10 == 0});
+  }
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     const RowPlan plan = PlanRows(step.cells, step.cursorRow, v.lines);
