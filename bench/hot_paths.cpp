@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "console/str.h"
 #include "document.h"
+#include "frame_terminal.h"
 #include "platform/cp437.h"
 #include "platform/frame_writer.h"
 #include "platform/headless.h"
@@ -301,48 +302,6 @@ void BM_ShownScreenCompare(benchmark::State& state) {
 }
 BENCHMARK(BM_ShownScreenCompare);
 
-// An xterm-like terminal description for the frame writer: the sequences of tmux-256color.
-platform::TerminalCodes AnsiCodes() {
-  auto format = [](const char* f, int a, int b = 0) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, f, a, b);
-    return std::string(buffer);
-  };
-  platform::TerminalCodes codes;
-  codes.moveTo = [format](int r, int c) { return format("\033[%d;%dH", r + 1, c + 1); };
-  codes.scrollRows = [format](int t, int b) { return format("\033[%d;%dr", t + 1, b + 1); };
-  codes.scrollUp = [format](int n) { return format("\033[%dS", n); };
-  codes.scrollDown = [format](int n) { return format("\033[%dT", n); };
-  codes.right = [format](int n) { return n == 1 ? std::string("\033[C") : format("\033[%dC", n); };
-  codes.upBy = [format](int n) { return format("\033[%dA", n); };
-  codes.downBy = [format](int n) { return format("\033[%dB", n); };
-  codes.foreground = [format](int n) { return format("\033[38;5;%dm", n); };
-  codes.background = [format](int n) { return format("\033[48;5;%dm", n); };
-  codes.scrollForward = std::string("\n");
-  codes.scrollReverse = std::string("\033M");
-  codes.carriageReturn = std::string("\r");
-  codes.down = std::string("\n");
-  codes.clear = std::string("\033[H\033[J");
-  codes.normal = std::string("\033[m\017");
-  codes.bold = std::string("\033[1m");
-  codes.blink = std::string("\033[5m");
-  codes.reverse = std::string("\033[7m");
-  codes.autoMargins = codes.pendingWrap = codes.downKeepsColumn = true;
-  return codes;
-}
-
-platform::FrameWriter AnsiWriter() {
-  std::array<platform::Glyph, 256> glyphs;
-  std::array<platform::Look, 256> looks;
-  for (int code = 0; code < 256; ++code) {
-    glyphs[code] = {platform::Utf8(platform::Cp437ToUnicode(static_cast<uint8_t>(code))), false};
-    looks[code].foreground = platform::TerminalColor(code & 15, platform::ColorDepth::k256);
-    looks[code].background = platform::TerminalColor((code >> 4) & 7, platform::ColorDepth::k256);
-    looks[code].blink = (code & 0x80) != 0;
-  }
-  return platform::FrameWriter(AnsiCodes(), glyphs, looks);
-}
-
 // The presenter's frames as the frame writer makes them (with the sequences of tmux-256color):
 // the whole first screen, and the frame of one Down (rows 2 to 23 scrolled, the new line and the
 // scroll bar written) or one PgDn. Counts the bytes per frame.
@@ -379,6 +338,31 @@ void BM_FramePageDown(benchmark::State& state) {
   TimeFrame(state, viewer::PageDown);
 }
 BENCHMARK(BM_FramePageDown);
+
+// A writer made for the terminal and its first frame, as a fresh start of the reader does it:
+// what the writer works out from the terminal's codes counts here.
+void BM_FrameFirstWithNewWriter(benchmark::State& state) {
+  OpenView view;
+  std::string out;
+  for (auto _ : state) {
+    platform::FrameWriter writer = AnsiWriter();
+    platform::ShownScreen shown;
+    out.clear();
+    writer.Write(view.m.pc.cells, shown, true, out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_FrameFirstWithNewWriter);
+
+// Making a writer for the terminal: everything it works out from the terminal's codes.
+void BM_FrameWriterMade(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::FrameWriter writer = AnsiWriter();
+    benchmark::DoNotOptimize(writer);
+  }
+}
+BENCHMARK(BM_FrameWriterMade);
 
 // The temporary directory holding the document; it is the current directory while it lives.
 class DocumentDir {

@@ -34,18 +34,26 @@ ShownScreen::Changes ShownScreen::Compare(const Pc& pc) const {
 }
 
 bool ShownScreen::Shows(const Pc& pc) const {
-  return cursorKnown_ && LookOf(pc) == cursor_ &&
+  return Shows(pc.cells, LookOf(pc));
+}
+
+bool ShownScreen::Shows(const CellArray& cells, const CursorLook& cursor) const {
+  return cursorKnown_ && cursor == cursor_ &&
          std::all_of(rowKnown_.begin(), rowKnown_.end(), [](bool known) { return known; }) &&
-         std::memcmp(pc.cells.data(), cells_.data(), sizeof cells_) == 0;
+         std::memcmp(cells.data(), cells_.data(), sizeof cells_) == 0;
 }
 
 void ShownScreen::Record(const Pc& pc) {
-  RecordCells(pc.cells);
-  cursor_ = LookOf(pc);
+  Record(pc.cells, LookOf(pc));
+}
+
+void ShownScreen::Record(const CellArray& cells, const CursorLook& cursor) {
+  RecordCells(cells);
+  cursor_ = cursor;
   cursorKnown_ = true;
 }
 
-void ShownScreen::RecordCells(const std::array<uint16_t, kScreenCells>& cells) {
+void ShownScreen::RecordCells(const CellArray& cells) {
   cells_ = cells;
   rowKnown_.fill(true);
 }

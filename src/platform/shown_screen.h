@@ -44,38 +44,39 @@ class ShownScreen {
   Changes Compare(const Pc& pc) const;
   // The terminal shows the PC's screen and cursor as they are (a quick test before Compare).
   bool Shows(const Pc& pc) const;
+  // ... or these cells and this cursor (the PC's rows as a row plan puts them, see row_plan.h).
+  bool Shows(const CellArray& cells, const CursorLook& cursor) const;
   // The PC's screen is now what the terminal shows.
   void Record(const Pc& pc);
+  void Record(const CellArray& cells, const CursorLook& cursor);
   // The terminal lost what it showed (it was resized or cleared).
   void Forget();
 
   // Calls changed(first, end) for every stretch of columns [first, end) of `row` where `cells`
   // differ from what is shown, left to right; the whole row when the row is not known.
   template <class F>
-  void ForEachChangedRun(const std::array<uint16_t, kScreenCells>& cells, int row,
-                         F&& changed) const;
+  void ForEachChangedRun(const CellArray& cells, int row, F&& changed) const;
 
   // The terminal now shows `cells`; the cursor is as it was.
-  void RecordCells(const std::array<uint16_t, kScreenCells>& cells);
+  void RecordCells(const CellArray& cells);
   // The terminal scrolled rows top to bottom (0-based) by `shift` rows: up when shift > 0 (row
   // r shows what row r + shift showed), down when shift < 0. The rows that came in are unknown.
   void Scroll(int top, int bottom, int shift);
   // What a row shows; only meaningful when the row is known.
-  const uint16_t* Row(int row) const { return &cells_[row * kScreenColumns]; }
+  const Cell* Row(int row) const { return &cells_[row * kScreenColumns]; }
   bool RowKnown(int row) const { return rowKnown_[row]; }
 
  private:
   std::array<bool, kScreenRows> rowKnown_{};
   bool cursorKnown_ = false;
-  std::array<uint16_t, kScreenCells> cells_{};
+  CellArray cells_{};
   CursorLook cursor_{};
 };
 
 template <class F>
-void ShownScreen::ForEachChangedRun(const std::array<uint16_t, kScreenCells>& cells, int row,
-                                    F&& changed) const {
-  const uint16_t* now = &cells[row * kScreenColumns];
-  const uint16_t* was = Row(row);
+void ShownScreen::ForEachChangedRun(const CellArray& cells, int row, F&& changed) const {
+  const Cell* now = &cells[row * kScreenColumns];
+  const Cell* was = Row(row);
   const bool known = rowKnown_[row];
   int column = 0;
   while (column < kScreenColumns) {

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/row_plan.h"
+
 namespace manual::platform {
 namespace {
 
-using Cells = std::array<uint16_t, kScreenCells>;
+using Cells = CellArray;
 
 std::string Format(const char* format, int a, int b = 0) {
   char buffer[32];
@@ -38,6 +41,11 @@ struct Variant {
   // The terminal waits on the last column although its description says it moves on at once (as
   // tmux does whatever TERM says).
   bool waitsAnyway = false;
+  // While it waits on the last column, only a cursor address, a carriage return or a new scroll
+  // region end the wait; a relative move keeps it, so the next glyph goes to the start of the row
+  // below wherever the move went (as GNU screen does at its full width).
+  bool keepsWrap = false;
+  friend void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 };
 
 TerminalCodes CodesFor(const Variant& v) {
@@ -124,6 +132,11 @@ class ModelTerminal {
     Look look;
     bool lineDrawing = false;
     friend bool operator==(const Cell&, const Cell&) = default;
+    friend void PrintTo(const Cell& c, std::ostream* os) {
+      *os << '"' << c.glyph << "\" fg " << c.look.foreground << " bg " << c.look.background
+          << (c.look.bold ? " bold" : "") << (c.look.blink ? " blink" : "")
+          << (c.look.reverse ? " reverse" : "") << (c.lineDrawing ? " line drawing" : "");
+    }
   };
 
   ModelTerminal(const Variant& v)
@@ -161,7 +174,7 @@ class ModelTerminal {
         wait_ = false;
       } else if (b == '\b') {
         column_ = std::max(column_ - 1, 0);
-        wait_ = false;
+        wait_ = wait_ && v_.keepsWrap;
       } else if (b == '\n') {
         LineFeed();  // (on the last column it keeps waiting, as tmux does)
       } else if (b == 016) {
@@ -203,7 +216,7 @@ class ModelTerminal {
       ++row_;
   }
   void ReverseIndex() {
-    wait_ = false;
+    wait_ = wait_ && v_.keepsWrap;
     if (row_ == top_)
       Scroll(top_, bottom_, -1);
     else if (row_ > 0)
@@ -241,7 +254,8 @@ class ModelTerminal {
       i = semi + 1;
     }
     auto arg = [&](size_t k, int fallback) { return k < n.size() && n[k] > 0 ? n[k] : fallback; };
-    wait_ = false;
+    // Attributes never end the wait; the cursor address, a region and a clear always do.
+    if (final != 'm') wait_ = wait_ && v_.keepsWrap && final != 'H' && final != 'r' && final != 'J';
     switch (final) {
       case 'H':
         row_ = std::min(arg(0, 1), v_.lines) - 1;
@@ -352,7 +366,8 @@ class FrameWriterTest : public ::testing::TestWithParam<Variant> {
       }
     }
     // The cursor goes where it is asked.
-    int row = static_cast<int>(random() % kScreenRows), column = static_cast<int>(random() % 80);
+    int row = static_cast<int>(random() % std::min(v.lines, kScreenRows)),
+        column = static_cast<int>(random() % 80);
     out.clear();
     writer.MoveCursor(row, column, out);
     ASSERT_TRUE(terminal.Play(out, error)) << error;
@@ -449,6 +464,82 @@ TEST_P(FrameWriterTest, LinesMovingUpAndDownByOne) {
   for (int first = 4; first >= 0; --first) Show(ReaderScreen(first), false, "up");
 }
 
+// The print menu: rows 1-24 blank in white on blue but for the menu's lines, the status line
+// on row 25.
+Cells MenuScreen() {
+  Cells cells;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
+      uint8_t code = ' ';
+      if ((r == 7 || r == 8 || r == 9 || r == 11) && c >= 9 && c < 40)
+        code = static_cast<uint8_t>('a' + (r + c) % 26);
+      if (r == 24) code = static_cast<uint8_t>('A' + c % 26);
+      cells[r * kScreenColumns + c] = static_cast<uint16_t>(0x1F00 | code);
+    }
+  }
+  return cells;
+}
+
+// The PC's rows as the row plan puts them on the terminal, through the viewer and the print
+// menu and back: every terminal row shows its planned PC row, the cursor is on its planned row.
+TEST_P(FrameWriterTest, PlannedRowsOnTheTerminal) {
+  terminal.Fill("#");
+  struct Step {
+    const char* what;
+    Cells cells;
+    int cursorRow, cursorColumn;  // -1: hidden
+    bool clearFirst;
+  };
+  std::vector<Step> steps = {
+      {"first screen", ReaderScreen(0), -1, 0, true},
+      {"down", ReaderScreen(1), -1, 0, false},
+      {"down", ReaderScreen(2), -1, 0, false},
+      {"print menu", MenuScreen(), 11, 68, false},
+      {"back to the viewer", ReaderScreen(2), -1, 0, false},
+      {"up", ReaderScreen(1), -1, 0, false},
+      {"repaint", ReaderScreen(1), 5, 79, true},
+  };
+  // Then rows that come and go: the text moves while a few rows are blanked (the plan then leaves
+  // other rows out), the cursor somewhere or hidden.
+  for (int k = 0; k < 40; ++k) {
+    Cells cells = ReaderScreen(static_cast<int>(random() % 6));
+    for (int n = static_cast<int>(random() % 4); n > 0; --n) {
+      int r = static_cast<int>(random() % kScreenRows);
+      uint16_t blank = static_cast<uint16_t>((random() % 256) << 8 | (n == 1 ? 0 : ' '));
+      for (int c = 0; c < kScreenColumns; ++c) cells[r * kScreenColumns + c] = blank;
+    }
+    int cursorRow = random() % 3 == 0 ? -1 : static_cast<int>(random() % kScreenRows);
+    steps.push_back({"rows that come and go", cells, cursorRow, static_cast<int>(random() % 80),
+                     random() % 10 == 0});
+  }
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const RowPlan plan = PlanRows(step.cells, step.cursorRow, v.lines);
+    Cells composed;
+    ComposeRows(plan, step.cells, composed);
+    std::string out, error;
+    writer.Write(composed, shown, step.clearFirst, out);
+    CursorLook cursor{step.cursorRow >= 0, std::max(step.cursorRow, 0), step.cursorColumn, 1};
+    CursorLook placed = PlaceCursor(plan, cursor);
+    if (placed.visible) writer.MoveCursor(placed.row, placed.column, out);
+    ASSERT_TRUE(terminal.Play(out, error)) << error;
+    const bool cornerLeft = v.autoMargins && !v.pendingWrap && !v.margins && !v.insert;
+    for (int t = 0; t < std::min(v.lines, kScreenRows); ++t) {
+      for (int c = 0; c < kScreenColumns; ++c) {
+        if (cornerLeft && t == v.lines - 1 && c == v.columns - 1) continue;
+        uint16_t cell = step.cells[plan.pcRow[t] * kScreenColumns + c];
+        const Glyph& g = glyphs[cell & 0xFF];
+        ModelTerminal::Cell expected{g.bytes, looks[cell >> 8], g.lineDrawing};
+        ASSERT_EQ(terminal.At(t, c), expected) << "terminal row " << t << " column " << c;
+      }
+    }
+    if (placed.visible) {
+      EXPECT_EQ(terminal.row(), placed.row);
+      EXPECT_EQ(terminal.column(), placed.column);
+    }
+  }
+}
+
 const Variant kVariants[] = {
     {"xterm_like"},
     {"larger_terminal", 30, 100},
@@ -463,6 +554,18 @@ const Variant kVariants[] = {
     {"no_automatic_margins", 25, 80, true, true, false, false},
     {"line_drawing", 25, 80, true, true, true, true, true, true},
     {"monochrome", 25, 80, true, true, true, true, true, false, true, "\033[0m"},
+    {"keeps_wrap_like_screen", 25, 80, true, true, true, true, true, false, false, "\033[m\017",
+     false, false, true},
+    {"keeps_wrap_line_drawing", 25, 80, true, true, true, true, true, true, false, "\033[m\017",
+     false, false, true},
+    {"keeps_wrap_no_scroll_region", 25, 80, false, true, true, true, true, false, false,
+     "\033[m\017", false, false, true},
+    // Terminals with fewer lines than the PC screen are written their first rows.
+    {"lines_24", 24, 80},
+    {"lines_23_keeps_wrap", 23, 80, true, true, true, true, true, false, false, "\033[m\017", false,
+     false, true},
+    {"lines_24_margins_move_on_at_once", 24, 80, true, true, true, false},
+    {"lines_24_corner_left_alone", 24, 80, true, true, true, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FrameWriterTest, ::testing::ValuesIn(kVariants),
@@ -532,6 +635,145 @@ TEST(FrameWriterTransition, OneSequencePerChangeOfLook) {
   codes.foreground = [](int n) { return Format("\033[3%dm\033(B", n); };
   FrameWriter odd(codes, GlyphsFor(v), LooksFor(v));
   EXPECT_EQ(odd.Transition({}, {1, 19}), "\033[31m\033(B\033[48;5;19m");
+}
+
+}  // namespace
+}  // namespace manual::platform
+
+namespace manual::platform {
+namespace {
+
+// The moves the cursor takes, from where it is known to be: the shortest there is, and from a
+// cursor waiting after the last column only the cursor address or a carriage return (GNU screen
+// keeps the wait across a relative move).
+TEST(CursorMotion, ShortestMoveThatEndsWhereAsked) {
+  struct Case {
+    const char* what;
+    CursorPlace from;
+    int row, column;
+    const char* expected;
+  };
+  CursorPlace at4x9;
+  at4x9.At(4, 9);
+  CursorPlace waiting;
+  waiting.At(9, 79);
+  waiting.waiting = true;
+  CursorPlace rowOnly;
+  rowOnly.At(4, 9);
+  rowOnly.columnKnown = false;
+  const Case cases[] = {
+      {"unknown: the address", CursorPlace{}, 4, 9, "\033[5;10H"},
+      {"already there", at4x9, 4, 9, ""},
+      {"forward on the row", at4x9, 4, 20, "\033[11C"},
+      {"to the next row's start", at4x9, 5, 0, "\r\n"},
+      {"one back", at4x9, 4, 8, "\b"},
+      {"straight down by one", at4x9, 5, 9, "\n"},
+      {"straight down by two", at4x9, 6, 9, "\033[2B"},
+      {"straight up", at4x9, 2, 9, "\033[2A"},
+      {"column unknown: from the row's start", rowOnly, 4, 30, "\r\033[30C"},
+      {"waiting: down to the last column through the next row's start", waiting, 10, 79,
+       "\r\n\033[79C"},
+      {"waiting: up by the address", waiting, 8, 79, "\033[9;80H"},
+      {"waiting: one back from the row's start", waiting, 9, 78, "\r\033[78C"},
+      {"waiting: the same cell again", waiting, 9, 79, "\r\033[79C"},
+  };
+  const CursorMotion motion(CodesFor(Variant{"xterm_like"}));
+  for (const Case& c : cases) {
+    CursorPlace cursor = c.from;
+    std::string out;
+    motion.Move(cursor, c.row, c.column, out);
+    EXPECT_EQ(out, c.expected) << c.what;
+    EXPECT_TRUE(cursor.rowKnown && cursor.columnKnown && !cursor.waiting) << c.what;
+    EXPECT_EQ(cursor.row, c.row) << c.what;
+    EXPECT_EQ(cursor.column, c.column) << c.what;
+  }
+}
+
+TEST(CursorMotion, AGlyphInTheLastColumn) {
+  struct Case {
+    const char* what;
+    bool autoMargins, pendingWrap;
+    bool known, waiting;
+  };
+  const Case cases[] = {
+      {"waits there (am, xenl)", true, true, true, true},
+      {"moves on, not relied on (am)", true, false, false, false},
+      {"stays there (no am)", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    Variant v{"margins"};
+    v.autoMargins = c.autoMargins;
+    v.pendingWrap = c.pendingWrap;
+    const CursorMotion motion(CodesFor(v));
+    CursorPlace cursor;
+    cursor.At(7, 78);
+    motion.AfterGlyph(cursor);
+    EXPECT_EQ(cursor.column, 79) << c.what;
+    EXPECT_FALSE(cursor.waiting) << c.what;
+    motion.AfterGlyph(cursor);
+    EXPECT_EQ(cursor.rowKnown && cursor.columnKnown, c.known) << c.what;
+    EXPECT_EQ(cursor.waiting, c.waiting) << c.what;
+    if (c.known) {
+      EXPECT_EQ(cursor.row, 7) << c.what;
+      EXPECT_EQ(cursor.column, 79) << c.what;
+    }
+  }
+}
+
+// Rows of distinct text; `shift` moves rows top to bottom up by that many, new rows coming in.
+Cells Text(int top = 0, int bottom = -1, int shift = 0) {
+  Cells cells;
+  for (int r = 0; r < kScreenRows; ++r) {
+    int from = r >= top && r <= bottom ? r + shift : r;
+    if (from < top || from > bottom) from = r >= top && r <= bottom ? 100 + r : r;
+    for (int c = 0; c < kScreenColumns; ++c)
+      cells[r * kScreenColumns + c] = static_cast<uint16_t>(0x1F00 | ('a' + (from * 7 + c) % 26));
+  }
+  return cells;
+}
+
+TEST(ScrollPlanner, TheBandThatMoved) {
+  const TerminalCodes codes = CodesFor(Variant{"xterm_like"});
+  ShownScreen shown;
+  shown.RecordCells(Text());
+  EXPECT_EQ(ScrollPlanner(codes, 25).Find(Text(2, 20, 3), shown), (Scroll{2, 20, 3}));
+  EXPECT_EQ(ScrollPlanner(codes, 25).Find(Text(5, 22, -2), shown), (Scroll{5, 22, -2}));
+  EXPECT_EQ(ScrollPlanner(codes, 25).Find(Text(), shown), Scroll{}) << "nothing moved";
+  // On a terminal of 23 lines the rows below it take no part.
+  EXPECT_EQ(ScrollPlanner(codes, 23).Find(Text(2, 24, 1), shown), (Scroll{2, 22, 1}));
+  // Without a scroll region nothing scrolls.
+  EXPECT_EQ(
+      ScrollPlanner(CodesFor(Variant{"plain", 25, 80, false}), 25).Find(Text(2, 20, 3), shown),
+      Scroll{});
+
+  // The region goes back to the whole terminal, whatever its size.
+  TerminalCodes small = codes;
+  small.lines = 23;
+  std::string out;
+  ScrollPlanner(small, 23).Emit({2, 22, 1}, out);
+  EXPECT_EQ(out, "\033[3;23r\033[23;1H\n\033[1;23r");
+  out.clear();
+  ScrollPlanner(codes, 25).Emit({0, 9, -3}, out);
+  EXPECT_EQ(out, "\033[1;10r\033[1;1H\033[3T\033[1;25r");
+}
+
+// What a change of look costs is what it sends.
+TEST(SgrTransitions, CostIsTheBytesSent) {
+  Variant v{"xterm_like"};
+  TerminalCodes codes = CodesFor(v);
+  codes.bold.clear();  // a terminal without bold
+  const SgrTransitions transitions(codes, LooksFor(v));
+  const Look looks[] = {{},
+                        {231, 19},
+                        {7, 16, true},
+                        {3, 17, false, true},
+                        {-1, 18},
+                        {15, 16, true, true, true},
+                        {1, 2, false, false, true}};
+  for (const Look& from : looks)
+    for (const Look& to : looks)
+      EXPECT_EQ(transitions.Cost(from, to), transitions.Between(from, to).size());
+  EXPECT_EQ(transitions.Between({}, {7, 16, true}), "\033[38;5;7;48;5;16m") << "no bold to send";
 }
 
 }  // namespace
