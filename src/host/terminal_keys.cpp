@@ -1,5 +1,6 @@
 #include "host/terminal_keys.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -12,6 +13,7 @@
 
 #include "host/terminal_signals.h"
 
+// Only the key code numbers of curses.h are used (no curses function).
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <curses.h>
@@ -103,44 +105,58 @@ void LearnCursesKeyCodes(KeyDecoder& decoder) {
   decoder.LearnKeyCode(KEY_BACKSPACE, platform::FixedKey::kBackspace);
 }
 
-TerminalKeys::TerminalKeys(const CursesTerminal& terminal)
+TerminalKeys::TerminalKeys(const TerminfoTerminal& terminal)
     : parser_(WaitsFor()), sevenBitInput_(terminal.sevenBitInput) {
   KeyDecoder& keys = parser_.decoder();
   LearnCursesKeyCodes(keys);
   keys.SetEightBitMeta(terminal.eightBitMeta);
-  // The modified cursor keys get their key codes from curses at run time.
-  for (const std::string& name : KeyDecoder::ExtendedKeyNames()) {
-    const char* sequence = Capability(name.c_str());
-    if (sequence == nullptr) continue;
-    int code = key_defined(sequence);
-    if (code > 0) keys.LearnExtendedKey(name, code);
+}
+
+bool TerminalKeys::Fill() {
+  if (taken_ > 0) {
+    pending_.erase(0, taken_);
+    taken_ = 0;
   }
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, 0) <= 0 || (fd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
+  char buffer[4096];
+  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  // End of input, or the terminal failed: it is gone.
+  if (n <= 0) throw Interrupted{SIGHUP};
+  pending_.append(buffer, static_cast<size_t>(n));
+  sawInput_ = true;
+  return true;
 }
 
 bool TerminalKeys::ReadItem(TermInput& item) {
   for (;;) {
-    wint_t ch = 0;
-    int result = ERR;
-    if (sevenBitInput_) {
-      // Byte by byte: the wide-character reader takes a byte above 127 for a broken character.
-      int c = wgetch(stdscr);
-      if (c != ERR) {
-        result = c >= KEY_MIN ? KEY_CODE_YES : OK;
-        ch = static_cast<wint_t>(c);
-      }
-    } else {
-      result = wget_wch(stdscr, &ch);
-    }
-    if (result == ERR) return false;
-    if (result != KEY_CODE_YES) {
-      item = TermInput::Char(static_cast<char32_t>(ch));
+    if (taken_ >= pending_.size() && !Fill()) return false;
+    const auto first = static_cast<unsigned char>(pending_[taken_]);
+    if (sevenBitInput_ || first < 0x80) {
+      // Byte by byte where the locale has nothing above 127 (a byte above it may be Alt).
+      ++taken_;
+      item = TermInput::Char(first);
       return true;
     }
-    if (ch != KEY_RESIZE) {
-      item = TermInput::Key(static_cast<int>(ch));
-      return true;
+    wchar_t ch = 0;
+    mbstate_t state = shift_;  // kept as it was until a whole character is there
+    size_t used = mbrtowc(&ch, pending_.data() + taken_, pending_.size() - taken_, &state);
+    if (used == static_cast<size_t>(-2)) {
+      // A character cut short: the rest may be on its way.
+      if (Fill()) continue;
+      return false;
     }
-    TerminalSignals::NoteResize();
+    if (used == static_cast<size_t>(-1) || used == 0) {
+      // Not a character of the locale: dropped, never a key.
+      shift_ = {};
+      ++taken_;
+      continue;
+    }
+    shift_ = state;
+    taken_ += used;
+    item = TermInput::Char(static_cast<char32_t>(ch));
+    return true;
   }
 }
 
@@ -175,8 +191,9 @@ TerminalKeys::Burst TerminalKeys::ReadBurst() {
 void TerminalKeys::Read(platform::Pc& pc) {
   // Readable-but-empty wake-ups in a row after which standard input counts as gone.
   constexpr int kEmptyWakeLimit = 100;
+  sawInput_ = false;
   Burst burst = ReadBurst();
-  if (burst.items == 0) {
+  if (burst.items == 0 && !sawInput_) {
     // Readable again and again with nothing to read: the terminal is gone.
     if (++emptyWakes_ >= kEmptyWakeLimit) throw Interrupted{SIGHUP};
     return;

@@ -1,11 +1,14 @@
-// Reading the keys: what curses takes from the terminal goes through the key parser (which tells
+// Reading the keys: what the terminal sends goes through the key parser (which tells
 // from the time it arrives what belongs together) into the PC's keyboard buffer.
 #pragma once
 
+#include <wchar.h>
+
 #include <cstddef>
+#include <string>
 #include <vector>
 
-#include "host/curses_terminal.h"
+#include "host/terminfo_terminal.h"
 #include "platform/key_decoder.h"
 #include "platform/key_parser.h"
 #include "platform/pc.h"
@@ -17,9 +20,9 @@ void LearnCursesKeyCodes(platform::KeyDecoder& decoder);
 
 class TerminalKeys {
  public:
-  // For the terminal curses has taken over: learns its key codes (those of its modified cursor
-  // keys included) and its meta key. The Escape wait is ESCDELAY's where that is set.
-  explicit TerminalKeys(const CursesTerminal& terminal);
+  // For the terminal taken over: learns its meta key. The Escape wait is ESCDELAY's where that
+  // is set.
+  explicit TerminalKeys(const TerminfoTerminal& terminal);
 
   // Reads what the terminal sent, waiting while the parser finds it worth waiting for the rest,
   // and puts the keys into pc.keys. Throws Interrupted (SIGHUP) when standard input keeps
@@ -42,8 +45,15 @@ class TerminalKeys {
   // Takes one item of input that is there; false when there is none.
   bool ReadItem(platform::TermInput& item);
 
+  // Reads what is there into pending_; false when nothing is.
+  bool Fill();
+
   platform::KeyParser parser_;
   bool sevenBitInput_ = false;
+  std::string pending_;  // bytes read and not yet taken
+  size_t taken_ = 0;     // ... from this offset
+  mbstate_t shift_{};    // the character set's state between bytes
+  bool sawInput_ = false;
   int emptyWakes_ = 0;
 };
 
