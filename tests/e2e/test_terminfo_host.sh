@@ -2,7 +2,8 @@
 # The terminal from its terminfo description alone: the reader links no curses library; a
 # direct-colour terminal gets the VGA palette as RGB values; the terminal's own size wins over
 # LINES and COLUMNS; and the cursor-style query goes out only where it is understood (not to GNU
-# screen's type), the style being given back with the description's reset there.
+# screen's type), the style being given back with the description's reset there; rxvt-unicode
+# gets the cursor's shape though its description lacks the sequence.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}"
 
@@ -56,25 +57,37 @@ e2e_resize 80 25
 e2e_wait_text "[ MANUAL.TXT ]"
 finish "LINES=25 COLUMNS=80 on 60 x 20"
 
+# The cursor's shapes the reader sends while the search field is shown, and the queries for the
+# user's shape, on TERM $1.
+search_field_shapes() {
+  e2e_start "$manual" "$1"
+  e2e_output_start "$E2E_WORK/output"
+  e2e_wait_text "[ MANUAL.TXT ]"
+  e2e_keys F3
+  e2e_wait_text "Enter Search Text:"
+  e2e_text "abc"
+  e2e_wait_text "│abc "
+  e2e_keys Escape
+  e2e_wait_gone "Enter Search Text:"
+  e2e_keys Escape
+  e2e_wait_exit
+  e2e_output_stop
+  queries="$(perl -0777 -ne '$n = () = /\eP\$q/g; print $n' "$E2E_WORK/output")"
+  shapes="$(perl -0777 -ne 'print join(",", /\e\[(\d*) q/g)' "$E2E_WORK/output")"
+  e2e_expect_tty_restored
+  e2e_expect_no_input_left
+  e2e_stop
+}
+
+# --- rxvt-unicode's description lacks Ss, yet the terminal takes the cursor's shape: an underline
+# in the field, its default shape at the end; it is not asked for the user's shape
+search_field_shapes rxvt-unicode-256color
+e2e_expect_eq "queries on rxvt-unicode" 0 "$queries"
+e2e_expect_eq "shapes sent on rxvt-unicode" "3,0" "$shapes"
+
 # --- GNU screen's type: no query for the cursor's style, Se (ESC [ 2 SP q) at the end
-e2e_start "$manual" screen.xterm-256color
-e2e_output_start "$E2E_WORK/output"
-e2e_wait_text "[ MANUAL.TXT ]"
-e2e_keys F3
-e2e_wait_text "Enter Search Text:"
-e2e_text "abc"
-e2e_wait_text "│abc "
-e2e_keys Escape
-e2e_wait_gone "Enter Search Text:"
-e2e_keys Escape
-e2e_wait_exit
-e2e_output_stop
-e2e_expect_eq "queries on screen's type" 0 \
-  "$(perl -0777 -ne '$n = () = /\eP\$q/g; print $n' "$E2E_WORK/output")"
-e2e_expect_eq "shapes sent on screen's type, the reset at the end" "3,2" \
-  "$(perl -0777 -ne 'print join(",", /\e\[(\d*) q/g)' "$E2E_WORK/output")"
-e2e_expect_tty_restored
-e2e_expect_no_input_left
-e2e_stop
+search_field_shapes screen.xterm-256color
+e2e_expect_eq "queries on screen's type" 0 "$queries"
+e2e_expect_eq "shapes sent on screen's type, the reset at the end" "3,2" "$shapes"
 
 e2e_pass
