@@ -129,6 +129,12 @@ void PublishForSignals(
     bool active) {
   signalActive = 0;
   size_t length = 0;
+  // The terminal's normal attributes first: a fault may come in the middle of a frame.
+  std::string normal = WithoutPadding(Capability("sgr0"));
+  if (normal.size() <= sizeof signalUndo) {
+    std::memcpy(signalUndo, normal.data(), normal.size());
+    length = normal.size();
+  }
   for (const std::string& bytes : undo) {
     if (length + bytes.size() > sizeof signalUndo) break;
     std::memcpy(signalUndo + length, bytes.data(), bytes.size());
