@@ -343,6 +343,9 @@ void TerminfoTerminal::SetModes() {
   modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | IEXTEN | ECHO | ECHONL);
   modes.c_iflag &=
       ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+  // A line feed goes out as itself, not as a carriage return and a line feed: the frames move
+  // the cursor down a row with it and keep the column.
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   while (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
