@@ -100,10 +100,17 @@ TEST(LineDrawingGlyph, FromTheDescriptionsAcscOrPlainAscii) {
 class Description : public ::testing::Test {
  protected:
   void Load(const char* term) {
+    Unload();
     int fd = open("/dev/null", O_WRONLY);
     int status = 0;
     ASSERT_EQ(setupterm(term, fd, &status), 0) << term << " is not in the terminal database";
     close(fd);
+  }
+  void TearDown() override { Unload(); }
+
+ private:
+  static void Unload() {
+    if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
   }
 };
 
