@@ -1,12 +1,10 @@
 #include "host/terminal_screen.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,10 +12,6 @@
 #include "platform/palette.h"
 #include "platform/too_small_notice.h"
 #include "platform/utf8.h"
-
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <curses.h>
 
 namespace manual::host {
 
@@ -32,47 +26,33 @@ namespace {
 // their answer shows when everything has come back.
 constexpr const char* kAskCursorStyle = "\033P$q q\033\\\033[c";
 
-std::string Plain(const char* name) {
-  return WithoutPadding(Capability(name));
-}
-
-std::function<std::string(int)> WithOne(const char* name, int (*map)(int) = nullptr) {
-  const char* format = Capability(name);
-  if (format == nullptr) return {};
-  return [format, map](int a) { return WithoutPadding(tiparm(format, map ? map(a) : a)); };
-}
-
-std::function<std::string(int, int)> WithTwo(const char* name) {
-  const char* format = Capability(name);
-  if (format == nullptr) return {};
-  return [format](int a, int b) { return WithoutPadding(tiparm(format, a, b)); };
-}
-
-// The older colour sequences (setf, setb) number red and blue, cyan and brown the other way round.
-int SetfColor(int ansi) {
-  constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return (ansi & ~7) | kSwap[ansi & 7];
-}
-
-bool TooSmall() {
-  return LINES < kScreenRows || COLS < kScreenColumns;
+bool TooSmall(TerminalSize size) {
+  return size.lines < kScreenRows || size.columns < kScreenColumns;
 }
 
 }  // namespace
 
-TerminalScreen::TerminalScreen(const CursesTerminal& terminal, platform::KeyDecoder& answers)
-    : terminal_(terminal), answers_(answers), tooSmall_(TooSmall()) {}
+TerminalScreen::TerminalScreen(TerminfoTerminal& terminal, platform::KeyDecoder& answers)
+    : terminal_(terminal), answers_(answers), size_(terminal.Size()), tooSmall_(TooSmall(size_)) {
+  hideCursor_ = WithoutPadding(Capability("civis"));
+  showCursor_ = WithoutPadding(Capability("cnorm"));
+}
 
 TerminalScreen::~TerminalScreen() = default;
 
 void TerminalScreen::Resize() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resizeterm(size.ws_row, size.ws_col);
-  tooSmall_ = TooSmall();
+  size_ = terminal_.Size();
+  tooSmall_ = TooSmall(size_);
   noticeShown_ = false;
   repaint_ = true;
   shown_.Forget();
+}
+
+void TerminalScreen::Redraw() {
+  Resize();
+  // Taking the terminal hid the cursor; its style is sent again with it.
+  visibility_ = 0;
+  cursorStyle_ = 0;
 }
 
 // Outside a frame the bytes go out at once; inside one they wait for the frame's single write.
@@ -86,21 +66,24 @@ void TerminalScreen::Send(const std::string& bytes) {
 void TerminalScreen::SendCursorStyle(int style) {
   if (terminal_.setCursorStyle != nullptr) {
     std::string bytes;
-    if (!cursorStyleAsked_) {
+    if (!cursorStyleAsked_ && terminal_.asksCursorStyle) {
       // Before the first change: the style the user has, to be given back at the end. The answers
       // come in with the keys; nothing waits for them here.
       bytes = kAskCursorStyle;
-      cursorStyleAsked_ = true;
       answers_.AwaitReplies();
     }
-    Send(bytes + WithoutPadding(tiparm(terminal_.setCursorStyle, style)));
+    cursorStyleAsked_ = true;
+    Send(bytes + ExpandSequence(terminal_.setCursorStyle, style));
   } else if (terminal_.linuxConsole) {
     // The console's own cursor sizes: 2 an underline, 6 a full block.
     Send(style == platform::CursorStyleFor(6, 7) ? "\033[?2c" : "\033[?6c");
   } else {
     return;
   }
+  bool first = cursorStyle_ == 0;
   cursorStyle_ = style;
+  // From now on every way out gives the style back.
+  if (first) terminal_.NoteChange(TerminfoTerminal::Change::kCursorStyle, CursorStyleAtEnd());
 }
 
 void TerminalScreen::SetVisibility(int v) {
@@ -111,107 +94,54 @@ void TerminalScreen::SetVisibility(int v) {
 
 std::string TerminalScreen::CursorStyleAtEnd() const {
   if (cursorStyle_ == 0) return {};  // never changed: nothing to give back
-  // The user's own style where the terminal told it, else the terminal's default one.
-  if (terminal_.setCursorStyle != nullptr)
-    return WithoutPadding(
-        tiparm(terminal_.setCursorStyle, answers_.replies().cursorStyle.value_or(0)));
+  if (terminal_.setCursorStyle != nullptr) {
+    // The user's own style where the terminal told it; where it was asked and did not say, the
+    // terminal's default one; where it could not be asked, the description's reset (Se), or
+    // else the default.
+    std::optional<int> told = answers_.replies().cursorStyle;
+    if (told) return ExpandSequence(terminal_.setCursorStyle, *told);
+    if (!terminal_.asksCursorStyle && terminal_.resetCursorStyle != nullptr)
+      return WithoutPadding(terminal_.resetCursorStyle);
+    return ExpandSequence(terminal_.setCursorStyle, 0);
+  }
   if (terminal_.linuxConsole) return "\033[?0c";
   return {};
 }
 
 void TerminalScreen::ShowNotice() {
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  SetVisibility(0);
-  leaveok(stdscr, TRUE);
-  // Centred, each line and the lines as a whole.
-  std::vector<std::string> lines = platform::TooSmallNoticeLines(COLS, LINES);
-  int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+  // On the terminal's own colours, centred: each line and the lines as a whole.
+  std::string bytes = WithoutPadding(Capability("sgr0")) + WithoutPadding(Capability("clear"));
+  std::vector<std::string> lines = platform::TooSmallNoticeLines(size_.columns, size_.lines);
+  int top = std::max(0, (size_.lines - static_cast<int>(lines.size())) / 2);
   for (size_t i = 0; i < lines.size(); ++i) {
     int length = static_cast<int>(lines[i].size());
-    mvwaddnstr(stdscr, top + static_cast<int>(i), std::max(0, (COLS - length) / 2),
-               lines[i].c_str(), length);
+    bytes += Expand("cup", top + static_cast<int>(i), std::max(0, (size_.columns - length) / 2));
+    bytes += lines[i];
   }
-  wnoutrefresh(stdscr);
-  doupdate();
+  SetVisibility(0);
+  Send(bytes);
   noticeShown_ = true;
 }
 
 void TerminalScreen::PrepareWriter() {
-  platform::TerminalCodes codes;
-  codes.lines = LINES;
-  codes.columns = COLS;
-  codes.moveTo = WithTwo("cup");
-  codes.scrollRows = WithTwo("csr");
-  codes.scrollUp = WithOne("indn");
-  codes.scrollDown = WithOne("rin");
-  codes.right = WithOne("cuf");
-  if (const char* one = Capability("cuf1"); codes.right && one != nullptr) {
-    auto many = codes.right;
-    codes.right = [many, one = WithoutPadding(one)](int n) { return n == 1 ? one : many(n); };
-  }
-  codes.left = Plain("cub1");
-  codes.insertOne = Plain("ich1");
-  if (auto insert = WithOne("ich"); codes.insertOne.empty() && insert) codes.insertOne = insert(1);
-  codes.upBy = WithOne("cuu");
-  codes.downBy = WithOne("cud");
-  codes.scrollForward = Plain("ind");
-  codes.scrollReverse = Plain("ri");
-  codes.carriageReturn = Plain("cr");
-  // cud1 keeps the column unless it is a line feed that the terminal's modes turn into a
-  // carriage return and a line feed.
-  termios modes{};
-  bool lineFeedReturns = tcgetattr(STDOUT_FILENO, &modes) != 0 ||
-                         ((modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0);
-  codes.down = Plain("cud1");
-  codes.downKeepsColumn = codes.down != "\n" || !lineFeedReturns;
-  codes.clear = Plain("clear");
-  codes.normal = Plain("sgr0");
-  codes.bold = Plain("bold");
-  codes.blink = Plain("blink");
-  codes.reverse = Plain("rev");
-  codes.charsetOn = Plain("smacs");
-  codes.charsetOff = Plain("rmacs");
-  codes.autoMargins = tigetflag("am") > 0;
-  codes.pendingWrap = tigetflag("xenl") > 0;
-  codes.marginsOff = Plain("rmam");
-  codes.marginsOn = Plain("smam");
-  const platform::PairPlan& plan = terminal_.plan;
-  if (plan.depth != ColorDepth::kMonochrome) {
-    codes.foreground = WithOne("setaf");
-    codes.background = WithOne("setab");
-    if (!codes.foreground || !codes.background) {
-      codes.foreground = WithOne("setf", SetfColor);
-      codes.background = WithOne("setb", SetfColor);
-    }
-  }
-  hideCursor_ = Plain("civis");
-  showCursor_ = Plain("cnorm");
-
+  const ColorDepth depth = terminal_.depth;
+  platform::TerminalCodes codes = CodesFromDescription(depth, size_);
   std::array<platform::Glyph, 256> glyphs;
   std::array<platform::Look, 256> looks;
   for (int code = 0; code < 256; ++code) {
     const auto byte = static_cast<uint8_t>(code);
-    if (terminal_.utf8) {
-      glyphs[code] = platform::Glyph{platform::Utf8(platform::Cp437ToUnicode(byte)), false};
-    } else {
-      platform::AsciiGlyph glyph = platform::Cp437ToAscii(byte);
-      // A line-drawing character as the terminal's alternate set has it, or the ASCII stand-in
-      // ncurses keeps for a terminal without that set.
-      chtype drawn = glyph.lineDrawing ? NCURSES_ACS(glyph.ch)
-                                       : static_cast<chtype>(static_cast<unsigned char>(glyph.ch));
-      glyphs[code] = platform::Glyph{std::string(1, static_cast<char>(drawn & A_CHARTEXT)),
-                                     (drawn & A_ALTCHARSET) != 0};
-    }
-    platform::CellStyle style = platform::StyleFor(byte, plan);
+    glyphs[code] = terminal_.utf8
+                       ? platform::Glyph{platform::Utf8(platform::Cp437ToUnicode(byte)), false}
+                       : LineDrawingGlyph(byte, terminal_.acsc, terminal_.canSwitchSets);
+    platform::CellStyle style = platform::StyleFor(byte, depth);
     platform::Look& look = looks[code];
     look.bold = style.bold;
     look.blink = style.blink;
     look.reverse = style.reverse;
-    if (plan.depth != ColorDepth::kMonochrome) {
-      int fg = byte & (plan.depth == ColorDepth::k8 ? 7 : 15);
-      look.foreground = platform::TerminalColor(fg, plan.depth);
-      look.background = platform::TerminalColor((byte >> 4) & 7, plan.depth);
+    if (depth != ColorDepth::kMonochrome) {
+      int fg = byte & (depth == ColorDepth::k8 ? 7 : 15);
+      look.foreground = platform::TerminalColor(fg, depth);
+      look.background = platform::TerminalColor((byte >> 4) & 7, depth);
     }
   }
   writer_ = std::make_unique<platform::FrameWriter>(std::move(codes), std::move(glyphs), looks);
@@ -230,13 +160,7 @@ void TerminalScreen::Present(const platform::Pc& pc) {
   inFrame_ = true;
   platform::CursorLook look = platform::LookOf(pc);
   if (!look.visible) SetVisibility(0);
-  if (repaint_) {
-    writer_->Resize(LINES, COLS);
-    // ncurses' own picture of the screen stays blank and untouched: the frames are not drawn
-    // through it, and reading a key must not make it draw.
-    werase(stdscr);
-    wnoutrefresh(stdscr);
-  }
+  if (repaint_) writer_->Resize(size_.lines, size_.columns);
   writer_->Write(pc.cells, shown_, repaint_, output_);
   repaint_ = false;
   if (look.visible) {
@@ -252,30 +176,18 @@ void TerminalScreen::Present(const platform::Pc& pc) {
 }
 
 std::string TerminalScreen::Leave(const platform::Pc* lastScreen) {
-  const char* move = Capability("cup");
-  if (tooSmall_) {
-    // The notice goes; the prompt starts at the top of the cleared terminal.
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    wnoutrefresh(stdscr);
-    doupdate();
-    return move != nullptr ? WithoutPadding(tiparm(move, 0, 0)) : "";
-  }
-  if (lastScreen != nullptr) Present(*lastScreen);
-  if (move == nullptr) return "";
-  // endwin leaves the cursor at the start of the terminal's last line, which it may erase, moving
-  // there from where curses believes the cursor to be. The frames are not drawn through curses, so
-  // curses is told where the cursor is (mvcur from an unknown place sends an absolute address).
-  // Where the terminal is taller than the PC screen, the cursor then goes back up to the line
-  // below it.
-  if (LINES > kScreenRows) {
-    mvcur(-1, -1, kScreenRows, 0);
-    return WithoutPadding(tiparm(move, kScreenRows, 0));
-  }
-  // Else a blank line is scrolled in below the PC screen first, and that is the last line.
-  Send(WithoutPadding(tiparm(move, kScreenRows - 1, 0)) + "\n");
-  mvcur(-1, -1, LINES - 1, 0);
-  return "";
+  const std::string clear =
+      WithoutPadding(Capability("sgr0")) + WithoutPadding(Capability("clear"));
+  // The notice goes; the prompt starts at the top of the cleared terminal.
+  if (tooSmall_) return clear;
+  if (lastScreen != nullptr)
+    Present(*lastScreen);
+  else if (terminal_.alternateScreen)
+    return clear;  // nothing of the manual stays where the alternate screen is ignored
+  // The cursor at the start of the line below the PC screen: where the terminal is taller, that
+  // line is there; else a blank line is scrolled in below the PC screen first.
+  if (size_.lines > kScreenRows) return Expand("cup", kScreenRows, 0);
+  return Expand("cup", kScreenRows - 1, 0) + "\n";
 }
 
 }  // namespace manual::host

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/curses_terminal.h"
+#include "host/terminfo_terminal.h"
 #include "platform/frame_writer.h"
 #include "platform/key_decoder.h"
 #include "platform/pc.h"
@@ -16,17 +16,23 @@ namespace manual::host {
 
 class TerminalScreen {
  public:
-  // The answers to the query for the user's cursor style go to `answers`.
-  TerminalScreen(const CursesTerminal& terminal, platform::KeyDecoder& answers);
+  // The answers to the query for the user's cursor style go to `answers`; what gives the cursor
+  // style back is noted in the terminal's undo list.
+  TerminalScreen(TerminfoTerminal& terminal, platform::KeyDecoder& answers);
   ~TerminalScreen();
 
   // Shows the PC's screen and cursor where they changed, or the size notice.
   void Present(const platform::Pc& pc);
   // The terminal's size changed: everything is drawn afresh at the new size.
   void Resize();
-  // On a terminal without an alternate screen, leaves what was shown for the shell: the last
-  // screen first where there is one, then the cursor at the start of the line below it. Gives
-  // what goes out after curses has given the terminal back.
+  // The terminal was taken again (after a stop): everything is drawn afresh, the cursor's
+  // visibility and style included.
+  void Redraw();
+  // Leaves what was shown for the shell: the last screen first where there is one (so that a
+  // terminal that ignores the alternate screen keeps the program's last screen, not the
+  // manual's text), then the cursor at the start of the line below it. Without a last screen the
+  // alternate screen is cleared, and so is the size notice. Gives what goes out before the
+  // terminal is given back.
   std::string Leave(const platform::Pc* lastScreen);
   // What gives the user's cursor style back at the end (nothing when it was never changed).
   std::string CursorStyleAtEnd() const;
@@ -38,8 +44,9 @@ class TerminalScreen {
   void SetVisibility(int v);
   void SendCursorStyle(int style);
 
-  const CursesTerminal& terminal_;
+  TerminfoTerminal& terminal_;
   platform::KeyDecoder& answers_;
+  TerminalSize size_;
   platform::ShownScreen shown_;
   bool tooSmall_ = false;
   bool noticeShown_ = false;

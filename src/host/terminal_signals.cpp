@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <stdexcept>
+
+#include "host/terminfo_terminal.h"
 
 namespace manual::host {
 
@@ -13,13 +16,24 @@ namespace {
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t pendingSignal = 0;
 volatile sig_atomic_t resizePending = 0;
+volatile sig_atomic_t stopPending = 0;
+volatile sig_atomic_t continuePending = 0;
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool IsStopSignal(int sig) {
+  return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
+}
 
 extern "C" void NoteSignal(int sig) {
   int savedErrno = errno;
   if (sig == SIGWINCH)
     resizePending = 1;
+  else if (sig == SIGCONT)
+    continuePending = 1;
+  else if (IsStopSignal(sig))
+    stopPending = sig;
   else if (pendingSignal == 0)
     pendingSignal = sig;
   if (signalPipe[1] >= 0) {
@@ -30,9 +44,23 @@ extern "C" void NoteSignal(int sig) {
   errno = savedErrno;
 }
 
+// A fault: nothing more of the program can run, so the terminal is given back here, and the
+// signal (its handler reset to the default by SA_RESETHAND) ends the process as it would have.
+extern "C" void GiveBackOnFault(int sig) {
+  GiveBackFromSignalHandler();
+  raise(sig);
+}
+
 }  // namespace
 
+const int TerminalSignals::kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2,   SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
+const int TerminalSignals::kEndingSignalCount = static_cast<int>(std::size(kEndingSignals));
+
 void TerminalSignals::Install() {
+  if (signalPipe[0] >= 0) return;
   if (pipe(signalPipe) != 0) throw std::runtime_error("cannot create the signal pipe");
   for (int fd : signalPipe) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -40,18 +68,35 @@ void TerminalSignals::Install() {
   }
   pendingSignal = 0;
   resizePending = 0;
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  for (int i = 0; i < 4; ++i) sigaction(kStopSignals[i], &action, &previous_[i]);
-  sigaction(SIGWINCH, &action, &previous_[4]);
+  stopPending = 0;
+  continuePending = 0;
+  installedCount_ = 0;
+  auto install = [this](int sig, void (*handler)(int), int flags, bool keepIgnored) {
+    if (installedCount_ >= static_cast<int>(std::size(installed_))) return;
+    struct sigaction previous {};
+    if (sigaction(sig, nullptr, &previous) != 0) return;
+    if (keepIgnored && previous.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    if (sigaction(sig, &action, nullptr) != 0) return;
+    installed_[installedCount_++] = {sig, previous};
+  };
+  for (int sig : kEndingSignals) install(sig, NoteSignal, 0, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, NoteSignal, 0, true);
+  for (int sig : kStopSignals) install(sig, NoteSignal, 0, true);
+  install(SIGCONT, NoteSignal, 0, false);
+  install(SIGWINCH, NoteSignal, 0, false);
+  for (int sig : kFaultSignals) install(sig, GiveBackOnFault, SA_RESETHAND | SA_NODEFER, false);
 }
 
 void TerminalSignals::Remove() {
   if (signalPipe[0] < 0) return;
-  for (int i = 0; i < 4; ++i) sigaction(kStopSignals[i], &previous_[i], nullptr);
-  sigaction(SIGWINCH, &previous_[4], nullptr);
+  while (installedCount_ > 0) {
+    const Installed& i = installed_[--installedCount_];
+    sigaction(i.signal, &i.previous, nullptr);
+  }
   close(signalPipe[0]);
   close(signalPipe[1]);
   signalPipe[0] = signalPipe[1] = -1;
@@ -61,21 +106,44 @@ int TerminalSignals::WakeFd() const {
   return signalPipe[0];
 }
 
-bool TerminalSignals::Check(bool drain) {
+TerminalSignals::Events TerminalSignals::Check(bool drain) {
   // The pipe only wakes the wait; the notes say what happened.
-  if (drain || pendingSignal != 0 || resizePending != 0) {
+  if (drain || pendingSignal != 0 || resizePending != 0 || stopPending != 0 ||
+      continuePending != 0) {
     char buffer[64];
-    while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
+    while (signalPipe[0] >= 0 && read(signalPipe[0], buffer, sizeof buffer) > 0) {
     }
   }
   if (pendingSignal != 0) throw Interrupted{pendingSignal};
-  if (resizePending == 0) return false;
-  resizePending = 0;
-  return true;
+  Events events;
+  if (stopPending != 0) {
+    events.stop = stopPending;
+    stopPending = 0;
+  }
+  if (continuePending != 0) {
+    events.resumed = true;
+    continuePending = 0;
+  }
+  if (resizePending != 0) {
+    events.resized = true;
+    resizePending = 0;
+  }
+  return events;
 }
 
-void TerminalSignals::NoteResize() {
-  resizePending = 1;
+void TerminalSignals::StopProcess(int sig) {
+  struct sigaction stopByDefault {
+  }, previous{};
+  stopByDefault.sa_handler = SIG_DFL;
+  sigemptyset(&stopByDefault.sa_mask);
+  sigaction(sig, &stopByDefault, &previous);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);  // the process stops here until SIGCONT
+  sigaction(sig, &previous, nullptr);
+  continuePending = 0;
 }
 
 }  // namespace manual::host

@@ -47,11 +47,11 @@ constexpr int kLightLuma = 110;
 
 }  // namespace
 
-ColorDepth ChooseColorDepth(bool hasColors, int colors, int pairs) {
-  if (!hasColors) return ColorDepth::kMonochrome;
-  if (colors >= 256 && pairs >= 16 * 8) return ColorDepth::k256;
-  if (colors >= 16 && pairs >= 16 * 8) return ColorDepth::k16;
-  if (colors >= 8 && pairs >= 8 * 8) return ColorDepth::k8;
+ColorDepth ColorDepthFor(int colors, bool rgb) {
+  if (colors >= kDirectColors || (rgb && colors >= 8)) return ColorDepth::kDirect;
+  if (colors >= 256) return ColorDepth::k256;
+  if (colors >= 16) return ColorDepth::k16;
+  if (colors >= 8) return ColorDepth::k8;
   return ColorDepth::kMonochrome;
 }
 
@@ -75,6 +75,10 @@ int NearestXterm256(Rgb rgb) {
 int TerminalColor(int pcColor, ColorDepth depth) {
   pcColor &= 15;
   switch (depth) {
+    case ColorDepth::kDirect: {
+      Rgb c = kVga[pcColor];
+      return (c.r << 16) | (c.g << 8) | c.b;
+    }
     case ColorDepth::k256: {
       // Worked out once: the search runs through 240 colours, and a start asks for hundreds.
       static const auto kNearest = [] {
@@ -94,43 +98,17 @@ int TerminalColor(int pcColor, ColorDepth depth) {
   return 0;
 }
 
-PairPlan PlanPairs(ColorDepth depth, int pairs) {
-  PairPlan plan;
-  plan.depth = depth;
-  if (depth == ColorDepth::kMonochrome) return plan;
-  plan.foregrounds = depth == ColorDepth::k8 ? 8 : 16;
-  plan.pairZeroIsGrey = pairs <= plan.foregrounds * 8;
-  return plan;
-}
-
-int PairPlan::PairFor(int fg, int bg) const {
-  if (foregrounds == 0) return 0;
-  int index = (fg % foregrounds) * 8 + (bg & 7);
-  if (!pairZeroIsGrey) return index + 1;
-  // Light grey on black takes pair 0; black on black takes its number.
-  constexpr int kGreyOnBlack = 7 * 8 + 0;
-  if (index == kGreyOnBlack) return 0;
-  if (index == 0) return kGreyOnBlack;
-  return index;
-}
-
-int PairPlan::HighestPair() const {
-  if (foregrounds == 0) return 0;
-  return pairZeroIsGrey ? foregrounds * 8 - 1 : foregrounds * 8;
-}
-
-CellStyle StyleFor(uint8_t attr, const PairPlan& plan) {
+CellStyle StyleFor(uint8_t attr, ColorDepth depth) {
   int fg = attr & 15;
   int bg = (attr >> 4) & 7;
   CellStyle style;
   style.blink = (attr & 0x80) != 0;
-  switch (plan.depth) {
+  switch (depth) {
+    case ColorDepth::kDirect:
     case ColorDepth::k256:
     case ColorDepth::k16:
-      style.pair = plan.PairFor(fg, bg);
       break;
     case ColorDepth::k8:
-      style.pair = plan.PairFor(fg & 7, bg);
       style.bold = fg >= 8;
       break;
     case ColorDepth::kMonochrome:

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# SIGTERM, SIGHUP and SIGINT sent from outside while the reader waits: it gives the terminal
-# back as it found it (modes, normal screen) and dies of that signal, as the exit status shows.
+# Signals whose default ends the process, sent from outside while the reader waits (SIGTERM,
+# SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, a real-time signal): it gives the
+# terminal back as it found it (modes, normal screen) and dies of that signal, as the exit status
+# shows. A fault (SIGSEGV, SIGABRT) gives it back from its handler the same way.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}"
 
 # The wrapper's shell reports how the reader ended, as shells do.
-for case in TERM:Terminated HUP:Hangup INT:; do
+for case in TERM:Terminated HUP:Hangup INT: QUIT:Quit PIPE: USR1:"User defined signal 1" \
+  USR2:"User defined signal 2" ALRM:"Alarm clock" RTMIN+3:"Real-time signal 3" \
+  SEGV:"Segmentation fault" ABRT:Aborted; do
   signal="${case%%:*}"
   report="${case#*:}"
   dir="$(e2e_dir)"
@@ -20,4 +24,4 @@ for case in TERM:Terminated HUP:Hangup INT:; do
   tmux -L "$E2E_SOCKET" kill-server
 done
 
-e2e_pass "SIGTERM, SIGHUP, SIGINT"
+e2e_pass "SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGRTMIN+3, SIGSEGV, SIGABRT"

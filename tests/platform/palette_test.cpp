@@ -2,34 +2,42 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace manual::platform {
 namespace {
 
-TEST(ColorDepth, FollowsWhatTheTerminalOffers) {
+TEST(ColorDepth, FollowsTheNumberOfColoursAlone) {
   struct Case {
-    bool hasColors;
     int colors;
-    int pairs;
+    bool rgb;
     ColorDepth expected;
   };
   const Case cases[] = {
-      {true, 256, 65536, ColorDepth::k256},  // xterm-256color, tmux-256color
-      {true, 256, 32767, ColorDepth::k256},  // rxvt-unicode-256color
-      {true, 256, 128, ColorDepth::k256},    // just enough pairs with pair 0
-      {true, 256, 127, ColorDepth::k8},      // too few pairs for 16 x 8
-      {true, 16, 256, ColorDepth::k16},
-      {true, 88, 7744, ColorDepth::k16},  // 88-colour terminals: no 256 palette
-      {true, 8, 64, ColorDepth::k8},      // xterm, screen, linux
-      {true, 8, 63, ColorDepth::kMonochrome},
-      {true, 4, 16, ColorDepth::kMonochrome},
-      {false, 0, 0, ColorDepth::kMonochrome},        // vt100
-      {false, 256, 65536, ColorDepth::kMonochrome},  // colours reported but unusable
+      {0x1000000, true, ColorDepth::kDirect},   // xterm-direct, tmux-direct
+      {0x1000000, false, ColorDepth::kDirect},  // 2^24 colours say RGB by themselves
+      {256, true, ColorDepth::kDirect},         // xterm-direct256: RGB values for setaf
+      {256, false, ColorDepth::k256},           // xterm-256color, whatever its pairs
+      {88, false, ColorDepth::k16},             // 88-colour terminals: no 256 palette
+      {16, false, ColorDepth::k16},
+      {8, false, ColorDepth::k8},  // xterm, screen, linux
+      {8, true, ColorDepth::kDirect},
+      {4, true, ColorDepth::kMonochrome},
+      {-1, false, ColorDepth::kMonochrome},  // vt100: no colours at all
+      {-2, true, ColorDepth::kMonochrome},   // the capability is cancelled
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ChooseColorDepth(c.hasColors, c.colors, c.pairs), c.expected)
-        << c.colors << " colours, " << c.pairs << " pairs";
+  for (const Case& c : cases)
+    EXPECT_EQ(ColorDepthFor(c.colors, c.rgb), c.expected) << c.colors << " colours, RGB " << c.rgb;
+}
+
+TEST(DirectColour, TheVgaPaletteAsRgbValues) {
+  const struct {
+    int pc;
+    int rgb;
+  } cases[] = {{0, 0x000000}, {1, 0x0000AA},  {6, 0xAA5500},  {7, 0xAAAAAA},
+               {8, 0x555555}, {14, 0xFFFF55}, {15, 0xFFFFFF}, {16 + 1, 0x0000AA}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TerminalColor(c.pc, ColorDepth::kDirect), c.rgb) << "PC colour " << c.pc;
+    Rgb vga = VgaColor(c.pc);
+    EXPECT_EQ(TerminalColor(c.pc, ColorDepth::kDirect), (vga.r << 16) | (vga.g << 8) | vga.b);
   }
 }
 
@@ -68,111 +76,41 @@ TEST(AnsiColours, BlueAndRedSwapPlaces) {
   }
 }
 
-// Every foreground / background mix gets a pair of its own, within what the terminal has.
-TEST(PairPlan, EveryMixHasItsOwnPairWithinTheLimit) {
+TEST(CellStyle, AttributeBytesAtEachDepth) {
   struct Case {
     ColorDepth depth;
-    int pairs;
-  };
-  const Case cases[] = {{ColorDepth::k256, 65536},
-                        {ColorDepth::k256, 128},
-                        {ColorDepth::k16, 256},
-                        {ColorDepth::k8, 64},
-                        {ColorDepth::k8, 256}};
-  for (const Case& c : cases) {
-    PairPlan plan = PlanPairs(c.depth, c.pairs);
-    std::set<int> used;
-    int foregrounds = c.depth == ColorDepth::k8 ? 8 : 16;
-    for (int fg = 0; fg < foregrounds; ++fg) {
-      for (int bg = 0; bg < 8; ++bg) {
-        int pair = plan.PairFor(fg, bg);
-        EXPECT_GE(pair, 0);
-        EXPECT_LT(pair, c.pairs);
-        EXPECT_LE(pair, plan.HighestPair());
-        used.insert(pair);
-      }
-    }
-    EXPECT_EQ(static_cast<int>(used.size()), foregrounds * 8) << c.pairs << " pairs";
-    // Pair 0 is taken only when there is no other way, and then for light grey on black.
-    bool pairZeroUsed = used.count(0) != 0;
-    EXPECT_EQ(pairZeroUsed, c.pairs <= foregrounds * 8) << c.pairs << " pairs";
-    if (pairZeroUsed) {
-      EXPECT_TRUE(plan.pairZeroIsGrey);
-      EXPECT_EQ(plan.PairFor(7, 0), 0);
-    }
-  }
-}
-
-TEST(CellStyle, AttributeBytesAtEachDepth) {
-  PairPlan p256 = PlanPairs(ColorDepth::k256, 65536);
-  PairPlan p16 = PlanPairs(ColorDepth::k16, 256);
-  PairPlan p8 = PlanPairs(ColorDepth::k8, 64);
-  PairPlan mono = PlanPairs(ColorDepth::kMonochrome, 0);
-  struct Case {
-    const PairPlan* plan;
     uint8_t attr;
     CellStyle expected;
   };
   const Case cases[] = {
-      // Bright white on blue (frame and text): its own pair, no bold where colours suffice.
-      {&p256, 0x1F, {p256.PairFor(15, 1), false, false, false}},
-      {&p16, 0x1F, {p16.PairFor(15, 1), false, false, false}},
+      // Bright white on blue (frame and text): no bold where colours suffice.
+      {ColorDepth::kDirect, 0x1F, {false, false, false}},
+      {ColorDepth::k256, 0x1F, {false, false, false}},
+      {ColorDepth::k16, 0x1F, {false, false, false}},
       // At 8 colours the bright half is bold over the dark colour.
-      {&p8, 0x1F, {p8.PairFor(7, 1), true, false, false}},
-      {&p8, 0x08, {p8.PairFor(0, 0), true, false, false}},  // drop shadow: dark grey
-      {&p8, 0x07, {0, false, false, false}},                // light grey on black is pair 0
+      {ColorDepth::k8, 0x1F, {true, false, false}},
+      {ColorDepth::k8, 0x08, {true, false, false}},  // drop shadow: dark grey
+      {ColorDepth::k8, 0x07, {false, false, false}},
       // Blink bit.
-      {&p256, 0x9E, {p256.PairFor(14, 1), false, false, true}},
-      {&p8, 0xF0, {p8.PairFor(0, 7), false, false, true}},
+      {ColorDepth::k256, 0x9E, {false, false, true}},
+      {ColorDepth::kDirect, 0x9E, {false, false, true}},
+      {ColorDepth::k8, 0xF0, {false, false, true}},
       // Monochrome: reverse video for light backgrounds, bold for bright foregrounds.
-      {&mono, 0x70, {0, false, true, false}},  // black on light grey (dialogs)
-      {&mono, 0x71, {0, false, true, false}},  // blue on light grey (scroll bars)
-      {&mono, 0x30, {0, false, true, false}},  // on cyan
-      {&mono, 0x1F, {0, true, false, false}},  // bright white on blue
-      {&mono, 0x07, {0, false, false, false}},
-      {&mono, 0x20, {0, false, false, false}},  // green is a dark background
-      {&mono, 0x60, {0, false, false, false}},  // so is brown
-      {&mono, 0xF8, {0, true, true, true}},
+      {ColorDepth::kMonochrome, 0x70, {false, true, false}},  // black on light grey (dialogs)
+      {ColorDepth::kMonochrome, 0x71, {false, true, false}},  // blue on light grey (scroll bars)
+      {ColorDepth::kMonochrome, 0x30, {false, true, false}},  // on cyan
+      {ColorDepth::kMonochrome, 0x1F, {true, false, false}},  // bright white on blue
+      {ColorDepth::kMonochrome, 0x07, {false, false, false}},
+      {ColorDepth::kMonochrome, 0x20, {false, false, false}},  // green is a dark background
+      {ColorDepth::kMonochrome, 0x60, {false, false, false}},  // so is brown
+      {ColorDepth::kMonochrome, 0xF8, {true, true, true}},
   };
   for (const Case& c : cases) {
-    CellStyle s = StyleFor(c.attr, *c.plan);
-    EXPECT_EQ(s, c.expected) << "attribute " << int(c.attr) << ": pair " << s.pair << " bold "
-                             << s.bold << " reverse " << s.reverse << " blink " << s.blink;
+    CellStyle s = StyleFor(c.attr, c.depth);
+    EXPECT_EQ(s, c.expected) << "attribute " << int(c.attr) << " at depth "
+                             << static_cast<int>(c.depth) << ": bold " << s.bold << " reverse "
+                             << s.reverse << " blink " << s.blink;
   }
-}
-
-// Pair 0 keeps the terminal's own colours whenever a pair is to spare, so no attribute byte may
-// be drawn with it then: the cell would take the colours of the terminal's theme.
-TEST(CellStyle, NoAttributeUsesPairZeroWhenAPairIsToSpare) {
-  struct Case {
-    ColorDepth depth;
-    int pairs;
-  };
-  const Case cases[] = {{ColorDepth::k256, 65536},
-                        {ColorDepth::k256, 129},
-                        {ColorDepth::k16, 256},
-                        {ColorDepth::k8, 65},
-                        {ColorDepth::k8, 256}};
-  for (const Case& c : cases) {
-    PairPlan plan = PlanPairs(c.depth, c.pairs);
-    EXPECT_FALSE(plan.pairZeroIsGrey) << c.pairs << " pairs";
-    for (int attr = 0; attr < 256; ++attr)
-      EXPECT_NE(StyleFor(static_cast<uint8_t>(attr), plan).pair, 0)
-          << "attribute " << attr << " with " << c.pairs << " pairs";
-  }
-}
-
-TEST(CellStyle, TwoAttributesShareAPairOnlyWhenTheyLookAlike) {
-  // At 16 and 256 colours every foreground / background mix differs; the blink bit does not
-  // change the pair.
-  PairPlan plan = PlanPairs(ColorDepth::k16, 65536);
-  std::set<int> pairs;
-  for (int attr = 0; attr < 128; ++attr) {
-    pairs.insert(StyleFor(static_cast<uint8_t>(attr), plan).pair);
-    EXPECT_EQ(StyleFor(static_cast<uint8_t>(attr), plan).pair,
-              StyleFor(static_cast<uint8_t>(attr | 0x80), plan).pair);
-  }
-  EXPECT_EQ(pairs.size(), 128u);
 }
 
 }  // namespace
