@@ -81,7 +81,6 @@ TEST_F(TerminalSignalsTest, StopsContinuationsAndResizesAreNotedAndForgotten) {
   EXPECT_TRUE(both.resumed);
   EXPECT_TRUE(both.resized);
   EXPECT_EQ(both.stop, 0);
-
 }
 
 TEST_F(TerminalSignalsTest, HandlersGoBackAsTheyWereAndIgnoredSignalsStayIgnored) {
