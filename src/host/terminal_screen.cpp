@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/palette.h"
+#include "platform/row_plan.h"
 #include "platform/too_small_notice.h"
 #include "platform/utf8.h"
 
@@ -27,7 +28,7 @@ namespace {
 constexpr const char* kAskCursorStyle = "\033P$q q\033\\\033[c";
 
 bool TooSmall(TerminalSize size) {
-  return size.lines < kScreenRows || size.columns < kScreenColumns;
+  return size.lines < platform::kFewestLines || size.columns < kScreenColumns;
 }
 
 }  // namespace
@@ -153,15 +154,22 @@ void TerminalScreen::Present(const platform::Pc& pc) {
     if (!noticeShown_) ShowNotice();
     return;
   }
-  if (shown_.Shows(pc)) return;
+  // A terminal of fewer lines than the PC screen shows the rows the row plan keeps.
+  const platform::CellArray* cells = &pc.cells;
+  platform::CursorLook look = platform::LookOf(pc);
+  if (size_.lines < kScreenRows) {
+    planned_ = platform::PlanScreen(pc.cells, look, size_.lines);
+    cells = &planned_.cells;
+    look = planned_.cursor;
+  }
+  if (shown_.Shows(*cells, look)) return;
   if (!writer_) PrepareWriter();
   // The whole frame (cursor included) is gathered and written with one write, so the terminal
   // never shows half of it.
   inFrame_ = true;
-  platform::CursorLook look = platform::LookOf(pc);
   if (!look.visible) SetVisibility(0);
   if (repaint_) writer_->Resize(size_.lines, size_.columns);
-  writer_->Write(pc.cells, shown_, repaint_, output_);
+  writer_->Write(*cells, shown_, repaint_, output_);
   repaint_ = false;
   if (look.visible) {
     writer_->MoveCursor(look.row, look.column, output_);
@@ -170,7 +178,7 @@ void TerminalScreen::Present(const platform::Pc& pc) {
     SetVisibility(1);
     if (appeared || look.style != cursorStyle_) SendCursorStyle(look.style);
   }
-  shown_.Record(pc);
+  shown_.Record(*cells, look);
   inFrame_ = false;
   Send(std::string());
 }
@@ -185,9 +193,9 @@ std::string TerminalScreen::Leave(const platform::Pc* lastScreen) {
   else if (terminal_.alternateScreen)
     return clear;  // nothing of the manual stays where the alternate screen is ignored
   // The cursor at the start of the line below the PC screen: where the terminal is taller, that
-  // line is there; else a blank line is scrolled in below the PC screen first.
+  // line is there; else a blank line is scrolled in below the screen shown first.
   if (size_.lines > kScreenRows) return Expand("cup", kScreenRows, 0);
-  return Expand("cup", kScreenRows - 1, 0) + "\n";
+  return Expand("cup", std::min(size_.lines, kScreenRows) - 1, 0) + "\n";
 }
 
 }  // namespace manual::host

@@ -10,6 +10,7 @@
 #include "platform/frame_writer.h"
 #include "platform/key_decoder.h"
 #include "platform/pc.h"
+#include "platform/row_plan.h"
 #include "platform/shown_screen.h"
 
 namespace manual::host {
@@ -48,6 +49,7 @@ class TerminalScreen {
   platform::KeyDecoder& answers_;
   TerminalSize size_;
   platform::ShownScreen shown_;
+  platform::PlannedScreen planned_;  // what a terminal of fewer than 25 lines shows
   bool tooSmall_ = false;
   bool noticeShown_ = false;
   bool repaint_ = true;                            // the terminal must be cleared and drawn afresh

@@ -19,6 +19,9 @@
 
 namespace manual::platform {
 
+// The fewest lines a terminal can have for the reader to use it; fewer show the size notice.
+constexpr int kFewestLines = 23;
+
 struct RowPlan {
   int rows = kScreenRows;                   // terminal rows that show a PC row, from the top
   std::array<int8_t, kScreenRows> pcRow{};  // the PC row (0-based) on each of those rows

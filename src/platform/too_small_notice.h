@@ -6,7 +6,7 @@
 
 namespace manual::platform {
 
-constexpr const char* kTooSmallNotice = "manual needs a terminal of at least 80 x 25";
+constexpr const char* kTooSmallNotice = "manual needs a terminal of at least 80 x 23";
 
 // The lines of the size notice on a terminal of columns x rows: the notice, then the size the
 // terminal has, wrapped at spaces ("80 x 25" and the like stay whole) so that every line fits the

@@ -33,7 +33,7 @@ print_wait_incoming reader >/dev/null
 kill -STOP "$CUPS_PID"
 stopped_at="$(now)"
 e2e_resize 60 20
-e2e_wait_text "manual needs a terminal of at least 80 x 25" 2
+e2e_wait_text "manual needs a terminal of at least 80 x 23" 2
 e2e_resize 80 25
 e2e_wait_text "PRINTING DOCUMENT" 2
 print_expect_message "Sorry, the printer is not ready." "The print spooler does not answer."

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A terminal smaller than 80 x 25 shows a notice instead of the screen; once it is large enough
+# A terminal smaller than 80 x 23 shows a notice instead of the screen; once it is large enough
 # again the whole screen comes back unchanged. A larger terminal shows the screen at the top
 # left and nothing else. The reader goes on working throughout.
 source "$(dirname "$0")/lib.sh"
@@ -14,7 +14,7 @@ e2e_start "$dir"
 e2e_wait_text "PRESS ANY KEY TO END"
 before="$(e2e_screen)"
 
-for size in "79 25" "80 24" "40 10"; do
+for size in "79 25" "80 22" "40 10"; do
   e2e_resize $size
   e2e_wait_text "manual needs a terminal"
   e2e_wait_gone "PRESS ANY KEY TO END"
@@ -25,12 +25,12 @@ notice() { e2e_screen | sed 's/ *$//'; }
 e2e_resize 39 14
 e2e_wait_text "(this one is 39 x 14)"
 e2e_expect_eq "notice at 39 x 14" "$(printf '%s\n' "" "" "" "" "" \
-  "  manual needs a terminal of at least" "                80 x 25" \
+  "  manual needs a terminal of at least" "                80 x 23" \
   "         (this one is 39 x 14)" "" "" "" "" "" "")" "$(notice)"
 e2e_resize 20 5
 e2e_wait_text "(this one is 20 x 5)"
 e2e_expect_eq "notice at 20 x 5" "$(printf '%s\n' "   manual needs a" "terminal of at least" \
-  "      80 x 25" "(this one is 20 x 5)" "")" "$(notice)"
+  "      80 x 23" "(this one is 20 x 5)" "")" "$(notice)"
 
 e2e_resize 80 25
 e2e_wait_text "PRESS ANY KEY TO END"

@@ -51,7 +51,7 @@ e2e_start "$manual"
 E2E_BIN="$reader"
 e2e_wait_text "[ MANUAL.TXT ]"
 e2e_resize 60 20
-e2e_wait_text "manual needs a terminal of at least 80 x 25"
+e2e_wait_text "manual needs a terminal of at least 80 x 23"
 e2e_wait_text "(this one is 60 x 20)"
 e2e_resize 80 25
 e2e_wait_text "[ MANUAL.TXT ]"

@@ -24,12 +24,12 @@ TEST(TooSmallNotice, LayoutsAtSomeSizes) {
     Lines expected;
   };
   const Case cases[] = {
-      {79, 25, {"manual needs a terminal of at least 80 x 25", "(this one is 79 x 25)"}},
-      {39, 14, {"manual needs a terminal of at least", "80 x 25", "(this one is 39 x 14)"}},
-      {20, 5, {"manual needs a", "terminal of at least", "80 x 25", "(this one is 20 x 5)"}},
+      {79, 25, {"manual needs a terminal of at least 80 x 23", "(this one is 79 x 25)"}},
+      {39, 14, {"manual needs a terminal of at least", "80 x 23", "(this one is 39 x 14)"}},
+      {20, 5, {"manual needs a", "terminal of at least", "80 x 23", "(this one is 20 x 5)"}},
       // Too few rows for the size: the notice alone.
-      {20, 3, {"manual needs a", "terminal of at least", "80 x 25"}},
-      {43, 1, {"manual needs a terminal of at least 80 x 25"}},
+      {20, 3, {"manual needs a", "terminal of at least", "80 x 23"}},
+      {43, 1, {"manual needs a terminal of at least 80 x 23"}},
       // Below 20 x 5 what does not fit is cut.
       {6, 2, {"manual", "needs"}},
       {0, 5, {}},
@@ -39,12 +39,12 @@ TEST(TooSmallNotice, LayoutsAtSomeSizes) {
     EXPECT_EQ(TooSmallNoticeLines(c.columns, c.rows), c.expected) << c.columns << " x " << c.rows;
 }
 
-// At every size from 20 x 5 up to one short of 80 x 25 the notice and the size are whole, and
-// nothing is wider or taller than the terminal.
+// At every size from 20 x 5 up to 80 x 25 that shows the notice the notice and the size are
+// whole, and nothing is wider or taller than the terminal.
 TEST(TooSmallNotice, WholeAndInsideDownTo20By5) {
   for (int columns = 20; columns <= 80; ++columns) {
     for (int rows = 5; rows <= 25; ++rows) {
-      if (columns == 80 && rows == 25) continue;
+      if (columns == 80 && rows >= 23) continue;
       Lines lines = TooSmallNoticeLines(columns, rows);
       std::string size = std::to_string(columns) + " x " + std::to_string(rows);
       EXPECT_EQ(Joined(lines), std::string(kTooSmallNotice) + " (this one is " + size + ")")
