@@ -106,9 +106,10 @@ cmp <(print_layout "$order") "$(cups_job_file reader "$(print_last_job reader)")
   e2e_fail "the held order form was not printed in full"
 lpadmin -p reader -o printer-error-policy=abort-job
 
-# A long order form keeps a printing pass going long enough to act in the middle of it.
+# A long order form keeps a printing pass going long enough to act in the middle of it: more
+# bytes than the connection to a stopped spooler holds, so that the pass waits for it.
 long=20000
-for i in $(seq 1 "$long"); do printf 'L%d\r\n' "$i"; done >"$order"
+for i in $(seq 1 "$long"); do printf 'L%d: a line of the long order form\r\n' "$i"; done >"$order"
 
 # 5. The paper runs out while the pass is being spooled: a job the printer was printing reports
 # it. (The spooler is held still for a moment, so that this happens in the middle of the pass.)
