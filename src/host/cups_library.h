@@ -27,6 +27,7 @@ namespace manual::host {
   X(cupsServer)                     \
   X(cupsSetPasswordCB2)             \
   X(cupsStartDocument)              \
+  X(cupsUser)                       \
   X(cupsWriteRequestData)           \
   X(httpAssembleURIf)               \
   X(httpClearFields)                \
@@ -36,6 +37,7 @@ namespace manual::host {
   X(httpRead2)                      \
   X(httpSetTimeout)                 \
   X(httpUpdate)                     \
+  X(ippAddInteger)                  \
   X(ippAddString)                   \
   X(ippAddStrings)                  \
   X(ippDelete)                      \

@@ -217,6 +217,12 @@ class CupsClient : public SpoolClient {
       options.Set("Pagination", "True");
     }
 
+    // The job is held until its document is whole and the port lets it go (Finish): a document
+    // that reached the spooler whole while the port had given up waiting for its answer must
+    // not print when the pass was broken off. A hold the user saved is left as it is.
+    holding_ = options.Get("job-hold-until") == nullptr;
+    if (holding_) options.Set("job-hold-until", "indefinite");
+
     Http http = c_.Connect(failure);
     if (!http) return failure;
     const char* name = title.empty() ? kUntitled : title.c_str();
@@ -236,6 +242,7 @@ class CupsClient : public SpoolClient {
     if (started != HTTP_STATUS_CONTINUE) return c_.Failed(cups_.cupsLastError(), look.name);
     document_ = std::move(http);
     documentDest_ = look.name;
+    documentJob_ = id;
     return {};
   }
 
@@ -261,7 +268,7 @@ class CupsClient : public SpoolClient {
     }
     Drop();
     if (status > IPP_STATUS_OK_CONFLICTING) return c_.Failed(status, documentDest_);
-    return {};
+    return holding_ ? Release() : SpoolAnswer{};
   }
 
   bool Cancel(const std::string& dest, int jobId) override {
@@ -305,6 +312,26 @@ class CupsClient : public SpoolClient {
   void AddPrinterUri(ipp_t* request, const std::string& name) {
     cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                        c_.PrinterUri(name).c_str());
+  }
+
+  // Lets the held job of the document just finished go to the printer.
+  SpoolAnswer Release() {
+    ipp_status_t status = IPP_STATUS_OK;
+    SpoolAnswer failure;
+    Ipp answer = c_.Inquire(
+        [&] {
+          ipp_t* request = cups_.ippNewRequest(IPP_OP_RELEASE_JOB);
+          AddPrinterUri(request, documentDest_);
+          cups_.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", documentJob_);
+          cups_.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
+                             nullptr, cups_.cupsUser());
+          return request;
+        },
+        status, failure);
+    if (!answer) return failure;
+    // Released already (an answer that was asked for again): nothing more to do.
+    if (status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_POSSIBLE) return {};
+    return c_.Failed(status, documentDest_);
   }
 
   // The spooler's default destination; nothing when it has none or did not say.
@@ -439,6 +466,8 @@ class CupsClient : public SpoolClient {
   std::string member_;  // a class's first member
   Http document_{nullptr, HttpClose{&cups_}};
   std::string documentDest_;
+  int documentJob_ = 0;
+  bool holding_ = false;  // the job waits for Release
   // Connections that carry a cancel the spooler has not answered yet; the oldest is let go
   // when there are more than kLingering.
   static constexpr size_t kLingering = 8;
