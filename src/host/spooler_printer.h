@@ -14,8 +14,11 @@ using platform::PrinterPort;
 
 // The printer is the default destination of the spooler, as lp would choose it (LPDEST,
 // PRINTER, the user's lpoptions default, the system's, then the spooler's default). One printing
-// pass is one spool job, named after the printed file (SpoolJob tells its life). A class is laid
-// out for the sheets of its first member, which is the one the spooler tries first.
+// pass is one spool job, named after the printed file (SpoolJob tells its life); the spooler
+// holds the job until the pass has ended and the port releases it, so that nothing of a pass
+// that was broken off prints, however late its document reached the spooler. A class is laid
+// out for the sheets and the driver of its first member, which is the one the spooler tries
+// first (a member of another kind gets the same job).
 //
 // A queue without a driver (a raw queue) gets the bytes exactly as they are sent. A queue with a
 // driver lays text out on sheets itself: it gets the text as UTF-8 (PrintoutText), labelled so,
