@@ -61,6 +61,9 @@ std::vector<std::pair<std::string, std::string>> TextPageOptions(const TextPage&
       {"page-bottom", std::to_string(page.bottom)},
       {"cpi", Number(page.cpi)},
       {"lpi", Number(page.lpi)},
+      // The page stands upright on the sheet: a destination whose default is landscape (or
+      // reverse landscape) would otherwise turn the sheet and spread each page over two.
+      {"orientation-requested", "3"},
   };
 }
 

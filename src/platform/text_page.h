@@ -40,7 +40,8 @@ struct TextPage {
 };
 TextPage TextPageFor(const Sheet& sheet);
 
-// The page as formatter options (name, value), the numbers written as the formatter reads them.
+// The page as formatter options (name, value), the numbers written as the formatter reads them,
+// with the sheet upright (portrait), whatever orientation the destination defaults to.
 std::vector<std::pair<std::string, std::string>> TextPageOptions(const TextPage& page);
 
 }  // namespace manual::platform

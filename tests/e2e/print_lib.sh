@@ -104,11 +104,11 @@ print_without_numbers() {
 }
 
 # print_wait_incoming QUEUE: waits until a job of the queue is being received (the reader is in
-# the middle of a printing pass); prints its ID.
+# the middle of a printing pass: its job is held until the pass ends); prints its ID.
 print_wait_incoming() {
   local i id
   for i in $(seq 1 400); do
-    id="$(lpstat -l -o "$1" 2>/dev/null | awk '/^[^ \t]/ { job = $1 } /job-incoming/ { print job; exit }')"
+    id="$(lpstat -l -o "$1" 2>/dev/null | awk '/^[^ \t]/ { job = $1 } /job-incoming|job-hold-until-specified/ { print job; exit }')"
     if [ -n "$id" ]; then
       echo "${id##*-}"
       return 0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The reader in tmux when printing does not simply work. Nothing fails in silence: without a
 # spooler, or with a queue that rejects jobs or that a person stopped, a short message says so
-# and any key brings the viewer back. A queue its error policy stopped on missing paper shows the
+# and any key brings the viewer back; a queue whose new jobs an administrator holds gets the job
+# without a paper screen. A queue its error policy stopped on missing paper shows the
 # paper screen once; after a key the job waits in the queue and prints in full once the queue is
 # started. A report of an empty tray is no paper screen. When the paper runs out while a pass is
 # being spooled, the paper screen comes and, after a key, exactly one whole copy is printed. Q
@@ -68,6 +69,17 @@ cupsenable reader
 e2e_expect_eq "jobs queued after the refusals" "" "$(lpstat -o)"
 e2e_expect_eq "jobs printed after the refusals" "$printed" "$(cups_jobs reader | wc -l)"
 
+# An administrator holds the queue's new jobs (reason hold-new-jobs): that is the spooler's
+# business, no paper trouble: no paper screen, and the job goes to the queue like any other.
+cupsdisable --hold reader
+lpstat -l -p reader | grep -q hold-new-jobs || e2e_fail "the queue does not report hold-new-jobs"
+print_order_form "$first_line"
+e2e_screen | grep -qF "OUT OF PAPER" && e2e_fail "held new jobs showed the paper screen"
+cupsenable --release reader
+cups_jobs_done || e2e_fail "the job sent while new jobs were held did not finish"
+printed=$((printed + 1))
+e2e_expect_eq "jobs printed after the hold" "$printed" "$(cups_jobs reader | wc -l)"
+
 # 3. An empty tray reported by the last job is no reason for the paper screen.
 cups_mode reader report
 printf 'tray\r\n' | lp -d reader -t TRAY >/dev/null
@@ -106,9 +118,10 @@ cmp <(print_layout "$order") "$(cups_job_file reader "$(print_last_job reader)")
   e2e_fail "the held order form was not printed in full"
 lpadmin -p reader -o printer-error-policy=abort-job
 
-# A long order form keeps a printing pass going long enough to act in the middle of it.
+# A long order form keeps a printing pass going long enough to act in the middle of it: more
+# bytes than the connection to a stopped spooler holds, so that the pass waits for it.
 long=20000
-for i in $(seq 1 "$long"); do printf 'L%d\r\n' "$i"; done >"$order"
+for i in $(seq 1 "$long"); do printf 'L%d: a line of the long order form\r\n' "$i"; done >"$order"
 
 # 5. The paper runs out while the pass is being spooled: a job the printer was printing reports
 # it. (The spooler is held still for a moment, so that this happens in the middle of the pass.)

@@ -2,7 +2,8 @@
 # The print spooler stops answering (SIGSTOP) in the middle of a printing pass. The reader must
 # not freeze: while it waits for the spooler it keeps the terminal alive (a smaller window shows
 # its notice at once, the full size the screen again), it says within about 10 s that the printer
-# is not ready, and a Q typed meanwhile ends the job at once.
+# is not ready, and a Q typed meanwhile ends the job at once. The jobs of both passes are
+# cancelled at the spooler although it did not answer in time: none is left in its queue.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/cups_lib.sh"
 source "$(dirname "$0")/print_lib.sh"
@@ -65,8 +66,14 @@ awk -v t="$quit_after" 'BEGIN { exit !(t <= 5) }' || e2e_fail "Q took $quit_afte
 e2e_screen | grep -qF "Sorry" && e2e_fail "Q showed a message"
 kill -CONT "$CUPS_PID"
 
-# Neither pass reached its end, so nothing was printed.
-cancel -a reader 2>/dev/null
+# The cancel went out although the wait had been given up: once the spooler runs again, no job
+# of either pass is left in its queue, and neither was printed.
+for i in $(seq 1 50); do
+  [ -z "$(lpstat -o reader 2>/dev/null)" ] && break
+  sleep 0.1
+done
+e2e_expect_eq "jobs left in the queue" "" "$(lpstat -o reader 2>/dev/null)"
+cups_jobs_done || e2e_fail "the jobs did not end"
 e2e_expect_eq "jobs printed" "" "$(cups_jobs reader)"
 
 e2e_keys Escape

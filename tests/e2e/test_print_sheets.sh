@@ -152,14 +152,36 @@ for queue in letter a4; do
   done
 done
 
-# A class has no driver of its own (the spooler answers for it with its first member's): the job
+# same_sheets NAME MEMBER: the sheets of $work/NAME.pdf are those printed on the queue MEMBER
+# directly, as text and pixel for pixel (every line in the same place).
+same_sheets() {
+  pdftotext -layout "$work/$1.pdf" "$work/$1.txt"
+  cmp -s "$work/$1.txt" "$work/$2.txt" ||
+    e2e_fail "$1: the sheets differ from those printed on $2: $(diff "$work/$2.txt" "$work/$1.txt" | head -n 8)"
+  e2e_expect_eq "$1: sheets" "$sheets" "$(pdfinfo "$work/$1.pdf" | sed -n 's/^Pages: *//p')"
+  pdftoppm -r 60 -gray "$work/$1.pdf" "$work/$1-page"
+  for sheet in $(seq 1 "$sheets"); do
+    cmp -s "$work/$1-page-$sheet.pgm" "$work/$2-page-$sheet.pgm" ||
+      e2e_fail "$1: sheet $sheet differs from the pixels of $2's"
+  done
+}
+
+# A class has no driver and no medium of its own: the job is laid out for its first member, and
 # must come out as the same sheets as when it is printed on that member directly.
 lpadmin -p a4 -c office || e2e_fail "no class"
 cupsenable office && cupsaccept office && lpadmin -d office || e2e_fail "the class is not ready"
 print_sheets office a4
-pdftotext -layout "$work/office.pdf" "$work/office.txt"
-cmp -s "$work/office.txt" "$work/a4.txt" ||
-  e2e_fail "office: the sheets differ from those printed on its member: $(diff "$work/a4.txt" "$work/office.txt" | head -n 8)"
+same_sheets office a4
+
+# A queue whose default is landscape, or reverse landscape: still one whole page on each sheet,
+# the same sheets as on the upright queue.
+cups_add_queue turned -P "$ppd" -o PageSize=A4 || e2e_fail "no queue for landscape"
+for orientation in 4 5; do
+  lpadmin -p turned -o orientation-requested-default="$orientation" &&
+    lpadmin -d turned || e2e_fail "the queue cannot be turned"
+  print_sheets "turned-$orientation" turned
+  same_sheets "turned-$orientation" a4
+done
 
 # A text-only printer (the Generic Text-Only driver; texttotext counts lines and columns): every
 # page is 66 lines ending in a form feed, with the page number on line 64. Its character set

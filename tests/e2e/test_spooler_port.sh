@@ -6,7 +6,8 @@
 # to a queue the missing paper stopped, which prints it once started again; a report of an empty
 # tray refuses nothing; the default destination is the one lp would take; without a destination,
 # with an unknown one or without a spooler there is no device; and a spooler that never answers,
-# or stops answering, makes the port give up within its time limit.
+# or stops answering, makes the port give up within its time limit; a connection the spooler
+# closed between two passes is made again.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/cups_lib.sh"
@@ -148,5 +149,18 @@ kill -STOP "$CUPS_PID"
 answer="$(within 15 timeout 60 "$probe" status)"
 kill -CONT "$CUPS_PID"
 expect "a stopped spooler" "not-ready" "$answer"
+
+# The port keeps its connection for questions from one pass to the next; a spooler that closed
+# it meanwhile (here after a second of quiet) still gets the next job.
+echo "Timeout 1" >>"$CUPS_DIR/conf/cupsd.conf"
+kill -HUP "$CUPS_PID"
+for i in $(seq 1 50); do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.1; done
+lpstat -r 2>/dev/null | grep -q "is running" || fail "the spooler did not come back after its reload"
+before="$(cups_jobs probe | wc -l)"
+answer="$(within 15 timeout 60 "$probe" again "$one" 3)"
+expect "two passes with a closed connection between them" "$(printf 'ready %s\nready %s' \
+  "$(wc -c <"$one")" "$(wc -c <"$one")")" "$answer"
+cups_jobs_done || fail "the two jobs did not finish"
+expect "jobs printed by the two passes" "$((before + 2))" "$(cups_jobs probe | wc -l)"
 
 echo "PASS: $(basename "$0")"

@@ -109,3 +109,18 @@ TEST(TextPageTest, ASheetWithoutRoomIsTakenForLetter) {
 
 }  // namespace
 }  // namespace manual::platform
+
+namespace manual::platform {
+namespace {
+
+// A destination whose default is landscape (or reverse landscape) would turn the sheet, and the
+// 66 lines laid out for its height would run over two sheets: the options keep it upright.
+TEST(TextPageTest, TheSheetStaysUprightWhateverTheDefaultOrientation) {
+  std::map<std::string, std::string> options;
+  for (const auto& [name, value] : TextPageOptions(TextPageFor(Sheet{595, 842, 18, 18, 36, 36})))
+    options[name] = value;
+  EXPECT_EQ(options["orientation-requested"], "3");
+}
+
+}  // namespace
+}  // namespace manual::platform

@@ -8,14 +8,19 @@
 //                             The job is named after FILE. With PASSES, a pass that paper or
 //                             a fault stopped is started again, as the print job does after its
 //                             paper screen, up to PASSES passes in all; one line per pass.
+//   spool_probe again FILE SECONDS
+//                             prints FILE as above, waits SECONDS, and prints it once more with
+//                             the same port (as the reader prints a second time); one line each.
 //
 // Conditions print as: ready, out-of-paper, fault, not-ready, no-device, other.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "host/spooler_printer.h"
 
@@ -43,7 +48,8 @@ const char* Word(PrinterCondition c) {
 }
 
 int Usage() {
-  std::cerr << "usage: spool_probe status | spool_probe print FILE [PASSES]\n";
+  std::cerr << "usage: spool_probe status | spool_probe print FILE [PASSES] |"
+               " spool_probe again FILE SECONDS\n";
   return 2;
 }
 
@@ -57,8 +63,9 @@ int main(int argc, char** argv) {
     std::cout << Word(printer.Status()) << "\n";
     return 0;
   }
-  if (command == "print" && (argc == 3 || argc == 4)) {
-    int passes = argc == 4 ? std::atoi(argv[3]) : 1;
+  bool again = command == "again" && argc == 4;
+  if ((command == "print" && (argc == 3 || argc == 4)) || again) {
+    int passes = argc == 4 && !again ? std::atoi(argv[3]) : 1;
     std::ifstream in(argv[2], std::ios::binary);
     if (!in) {
       std::cerr << "spool_probe: cannot read " << argv[2] << "\n";
@@ -67,25 +74,28 @@ int main(int argc, char** argv) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string title = argv[2];
     title = title.substr(title.find_last_of('/') + 1);
-    for (int pass = 1; pass <= passes; ++pass) {
-      PrinterCondition condition = PrinterCondition::kReady;
-      size_t sent = 0;
-      printer.StartPass(title);
-      while (sent < data.size()) {
-        size_t end = data.find('\n', sent);
-        end = end == std::string::npos ? data.size() : end + 1;
-        condition = printer.Send(std::string_view(data).substr(sent, end - sent));
-        if (condition != PrinterCondition::kReady) break;
-        sent = end;
+    for (int round = 0; round < (again ? 2 : 1); ++round) {
+      if (round > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[3])));
+      for (int pass = 1; pass <= passes; ++pass) {
+        PrinterCondition condition = PrinterCondition::kReady;
+        size_t sent = 0;
+        printer.StartPass(title);
+        while (sent < data.size()) {
+          size_t end = data.find('\n', sent);
+          end = end == std::string::npos ? data.size() : end + 1;
+          condition = printer.Send(std::string_view(data).substr(sent, end - sent));
+          if (condition != PrinterCondition::kReady) break;
+          sent = end;
+        }
+        // A pass that failed is dropped, as the print job drops it.
+        if (condition == PrinterCondition::kReady)
+          condition = printer.EndPass();
+        else
+          printer.CancelPass();
+        std::cout << Word(condition) << " " << sent << std::endl;
+        if (condition != PrinterCondition::kOutOfPaper && condition != PrinterCondition::kFault)
+          break;
       }
-      // A pass that failed is dropped, as the print job drops it.
-      if (condition == PrinterCondition::kReady)
-        condition = printer.EndPass();
-      else
-        printer.CancelPass();
-      std::cout << Word(condition) << " " << sent << std::endl;
-      if (condition != PrinterCondition::kOutOfPaper && condition != PrinterCondition::kFault)
-        break;
     }
     return 0;
   }
