@@ -154,7 +154,7 @@ expect "a stopped spooler" "not-ready" "$answer"
 # it meanwhile (here after a second of quiet) still gets the next job.
 echo "Timeout 1" >>"$CUPS_DIR/conf/cupsd.conf"
 kill -HUP "$CUPS_PID"
-for i in $(seq 1 50); do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.1; done
+for i in $(seq 1 200); do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.1; done
 lpstat -r 2>/dev/null | grep -q "is running" || fail "the spooler did not come back after its reload"
 before="$(cups_jobs probe | wc -l)"
 answer="$(within 15 timeout 60 "$probe" again "$one" 3)"
