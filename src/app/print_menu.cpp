@@ -1,7 +1,6 @@
 #include "app/print_menu.h"
 
 #include <array>
-#include <cmath>
 
 #include "app/print_job.h"
 #include "app/program.h"
@@ -20,6 +19,18 @@ constexpr const char* kMenuTexts[4] = {
     "(Set your up your printer and paper then make a selection)",
 };
 constexpr char kEscape[] = "\x1b";
+
+// The whole number nearest to x, a half going to the even one, as the menu's number conversion
+// rounds; worked out here so that the reader does not load the maths library for it.
+double NearestWhole(double x) {
+  constexpr double kAllWhole = 4503599627370496.0;  // 2^52: from here on every double is whole
+  if (!(x > -kAllWhole && x < kAllWhole)) return x;
+  auto below = static_cast<long long>(x);
+  if (static_cast<double>(below) > x) --below;  // truncation went up for a negative x
+  double fraction = x - static_cast<double>(below);
+  if (fraction > 0.5 || (fraction == 0.5 && (below & 1) != 0)) ++below;
+  return static_cast<double>(below);
+}
 
 }  // namespace
 
@@ -45,7 +56,7 @@ void PrintMenu(Program& p) {
     if (menuKey == "2") printFile = Str("ORDERFRM.TXT");
     if (menuKey == "3" || menuKey == kEscape) return;
     // Keys that are not digits are worth 0, so they are read and dropped like 0 and 4 to 9.
-    double menuChoice = std::nearbyint(console::NumberValue(menuKey));
+    double menuChoice = NearestWhole(console::NumberValue(menuKey));
     if (menuChoice >= 1 && menuChoice <= 2) break;
   }
   PrintDocument(p, printFile);

@@ -1,9 +1,6 @@
 #include "platform/text_page.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <system_error>
 
 namespace manual::platform {
 
@@ -15,18 +12,37 @@ constexpr double kWidestPitch = 10;   // characters per inch
 constexpr double kSmallestArea = 72;  // points: below this a sheet cannot hold the layout
 const Sheet kLetter{612, 792, 18, 18, 36, 36};
 
-// With a decimal point whatever the locale, as the formatter reads numbers.
+// With a decimal point whatever the locale, as the formatter reads numbers: four decimals,
+// rounded half away from zero. Worked out in whole numbers, so that the reader carries no
+// floating-point formatting (which would also load the maths library).
 std::string Number(double value) {
-  char text[32];
-  auto [end, error] = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 4);
-  return error == std::errc() ? std::string(text, end) : std::string("0");
+  constexpr double kLargest = 1e13;  // far beyond any page setting; whole ten-thousandths fit
+  if (!(value > -kLargest && value < kLargest)) return "0";
+  double scaled = value * 10000;
+  auto units = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  std::string text = units < 0 ? "-" : "";
+  unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                           : static_cast<unsigned long long>(units);
+  std::string digits = std::to_string(magnitude);
+  if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+  text += digits.substr(0, digits.size() - 4) + "." + digits.substr(digits.size() - 4);
+  return text;
+}
+
+// A margin in whole units, rounded up (negative margins count as none). Worked out here rather
+// than with std::ceil, so that the reader does not load the maths library for it.
+int WholeMargin(double m) {
+  if (!(m > 0)) return 0;
+  if (m >= 1e9) return 1000000000;
+  int whole = static_cast<int>(m);
+  return whole < m ? whole + 1 : whole;
 }
 
 }  // namespace
 
 TextPage TextPageFor(const Sheet& given) {
   Sheet sheet = given;
-  auto margin = [](double m) { return static_cast<int>(std::ceil(std::max(m, 0.0))); };
+  auto margin = WholeMargin;
   auto areaOf = [&](const Sheet& s, bool across) {
     return across ? s.width - margin(s.left) - margin(s.right)
                   : s.length - margin(s.top) - margin(s.bottom);
