@@ -122,5 +122,24 @@ TEST(TextPageTest, TheSheetStaysUprightWhateverTheDefaultOrientation) {
   EXPECT_EQ(options["orientation-requested"], "3");
 }
 
+// cpi and lpi go out with four decimals and a decimal point, rounded to the nearest
+// ten-thousandth, as the formatter reads them.
+TEST(TextPageTest, NumbersAreWrittenWithFourDecimals) {
+  const struct {
+    double value;
+    const char* written;
+  } cases[] = {
+      {10, "10.0000"},     {6, "6.0000"},   {6.2727272727, "6.2727"}, {7.99996, "8.0000"},
+      {0.00004, "0.0000"}, {0.5, "0.5000"}, {123.45678, "123.4568"},
+  };
+  for (const auto& c : cases) {
+    TextPage page;
+    page.cpi = c.value;
+    std::map<std::string, std::string> options;
+    for (const auto& [name, value] : TextPageOptions(page)) options[name] = value;
+    EXPECT_EQ(options["cpi"], c.written) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace manual::platform
