@@ -237,6 +237,7 @@ void TerminalScreen::Present(const platform::Pc& pc) {
     werase(stdscr);
     wnoutrefresh(stdscr);
   }
+  writer_->SetExtraGlyphs(&pc.glyphs, terminal_.utf8);
   writer_->Write(pc.cells, shown_, repaint_, output_);
   repaint_ = false;
   if (look.visible) {

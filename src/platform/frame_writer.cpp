@@ -42,16 +42,16 @@ bool NeedsReset(const Look& from, const Look& to) {
          (from.foreground >= 0 && to.foreground < 0) || (from.background >= 0 && to.background < 0);
 }
 
-int CellsDiffering(const uint16_t* a, const uint16_t* b) {
+int CellsDiffering(const Cell* a, const Cell* b) {
   int n = 0;
   for (int i = 0; i < kScreenColumns; ++i) n += a[i] != b[i];
   return n;
 }
 
-constexpr uint8_t AttrOf(uint16_t cell) {
+constexpr uint8_t AttrOf(Cell cell) {
   return static_cast<uint8_t>(cell >> 8);
 }
-constexpr uint8_t CodeOf(uint16_t cell) {
+constexpr uint8_t CodeOf(Cell cell) {
   return static_cast<uint8_t>(cell & 0xFF);
 }
 
@@ -159,12 +159,12 @@ void FrameWriter::MoveCursor(int row, int column, std::string& out) {
   waiting_ = false;
 }
 
-FrameWriter::Scroll FrameWriter::FindScroll(const std::array<uint16_t, kScreenCells>& cells,
+FrameWriter::Scroll FrameWriter::FindScroll(const CellArray& cells,
                                             const ShownScreen& shown) const {
   Scroll best;
   if (!codes_.scrollRows || !codes_.moveTo) return best;
   auto row = [&cells](int r) { return &cells[r * kScreenColumns]; };
-  auto hash = [](const uint16_t* cells) {
+  auto hash = [](const Cell* cells) {
     uint64_t h = 1469598103934665603u;
     for (int c = 0; c < kScreenColumns; ++c) h = (h ^ cells[c]) * 1099511628211u;
     return h;
@@ -253,11 +253,11 @@ void FrameWriter::EmitScroll(const Scroll& scroll, std::string& out) {
   rowKnown_ = columnKnown_ = waiting_ = false;
 }
 
-std::vector<FrameWriter::Segment> FrameWriter::Segments(
-    const std::array<uint16_t, kScreenCells>& cells, const ShownScreen& shown) const {
+std::vector<FrameWriter::Segment> FrameWriter::Segments(const CellArray& cells,
+                                                        const ShownScreen& shown) const {
   std::vector<Segment> segments;
   auto addSpan = [&](int row, int first, int end) {
-    const uint16_t* now = &cells[row * kScreenColumns];
+    const Cell* now = &cells[row * kScreenColumns];
     int column = first;
     while (column < end) {
       int start = column;
@@ -267,14 +267,14 @@ std::vector<FrameWriter::Segment> FrameWriter::Segments(
     }
   };
   for (int row = 0; row < kScreenRows; ++row) {
-    const uint16_t* now = &cells[row * kScreenColumns];
+    const Cell* now = &cells[row * kScreenColumns];
     int spanFirst = -1;
     int spanEnd = -1;
     shown.ForEachChangedRun(cells, row, [&](int first, int end) {
       if (spanFirst >= 0) {
         // Unchanged cells between two changed runs are written again when that is no longer
         // than moving over them and needs no change of look or character set.
-        const uint16_t last = now[spanEnd - 1];
+        const Cell last = now[spanEnd - 1];
         bool join = true;
         size_t bytes = 0;
         for (int c = spanEnd; c < first && join; ++c) {
@@ -299,12 +299,13 @@ std::vector<FrameWriter::Segment> FrameWriter::Segments(
   return segments;
 }
 
-void FrameWriter::WriteSegment(const std::array<uint16_t, kScreenCells>& cells,
-                               const Segment& segment, std::string& out) {
+void FrameWriter::WriteSegment(const CellArray& cells, const Segment& segment, std::string& out) {
   MoveCursor(segment.row, segment.column, out);
   SetLook(looks_[segment.attr], out);
-  const uint16_t* now = &cells[segment.row * kScreenColumns];
-  for (int column = segment.column; column < segment.column + segment.length; ++column) {
+  const Cell* now = &cells[segment.row * kScreenColumns];
+  const int end = segment.column + segment.length;
+  bool wideOpen = false;  // the cell before was the first half of a wide glyph, written whole
+  for (int column = segment.column; column < end; ++column) {
     const Glyph& glyph = glyphs_[CodeOf(now[column])];
     const bool lastColumn = column == codes_.columns - 1;
     const bool corner = lastColumn && segment.row == codes_.lines - 1;
@@ -314,9 +315,27 @@ void FrameWriter::WriteSegment(const std::array<uint16_t, kScreenCells>& cells,
     }
     // A cell skipped just before leaves the cursor somewhere unknown.
     if (!columnKnown_) MoveCursor(segment.row, column, out);
-    SetCharset(glyph.lineDrawing, out);
-    out += glyph.bytes;
+    // A glyph beyond the code page as its own text on a terminal that shows UTF-8; a wide one
+    // only when both its cells are written together, else each half shows its stand-in.
+    const uint16_t extension = CellExtension(now[column]);
+    const ExtraGlyph* extra = extraText_ && extra_ ? extra_->Find(extension) : nullptr;
+    bool sent = false;
+    if (extra && (extension & kRightHalf)) {
+      sent = wideOpen;
+    } else if (extra && (extra->width == 1 || (column + 1 < end && CellExtension(now[column + 1]) ==
+                                                                       (extension | kRightHalf)))) {
+      SetCharset(false, out);
+      out += extra->text;
+      sent = true;
+    }
+    wideOpen = sent && extra->width == 2 && !(extension & kRightHalf);
+    if (!sent) {
+      SetCharset(glyph.lineDrawing, out);
+      out += glyph.bytes;
+    }
     ++column_;
+    // A terminal may count a glyph's cells otherwise: the next cell is addressed afresh.
+    if (sent && !wideOpen) columnKnown_ = false;
     if (lastColumn) {
       if (codes_.autoMargins && codes_.pendingWrap) {
         column_ = codes_.columns - 1;  // waits on the last column until the next character
@@ -336,7 +355,7 @@ void FrameWriter::WriteSegment(const std::array<uint16_t, kScreenCells>& cells,
 // there would scroll the screen. With the automatic margins turned off for it, or else written
 // one cell to the left and pushed into the corner by a blank inserted before it (the cell to the
 // left is then written again); left alone when the terminal can do neither.
-void FrameWriter::WriteCorner(const uint16_t* row, int index, std::string& out) {
+void FrameWriter::WriteCorner(const Cell* row, int index, std::string& out) {
   const int r = codes_.lines - 1;
   const Glyph& glyph = glyphs_[CodeOf(row[index])];
   if (!codes_.marginsOff.empty() && !codes_.marginsOn.empty()) {
@@ -350,7 +369,7 @@ void FrameWriter::WriteCorner(const uint16_t* row, int index, std::string& out) 
     column_ = index;
     MoveCursor(r, index - 1, out);
     out += codes_.insertOne;
-    const uint16_t left = row[index - 1];
+    const Cell left = row[index - 1];
     SetLook(looks_[AttrOf(left)], out);
     SetCharset(glyphs_[CodeOf(left)].lineDrawing, out);
     out += glyphs_[CodeOf(left)].bytes;
@@ -366,8 +385,8 @@ void FrameWriter::EndFrame(std::string& out) {
   look_ = Look{};
 }
 
-void FrameWriter::Write(const std::array<uint16_t, kScreenCells>& cells, ShownScreen& shown,
-                        bool clearFirst, std::string& out) {
+void FrameWriter::Write(const CellArray& cells, ShownScreen& shown, bool clearFirst,
+                        std::string& out) {
   // A terminal that cannot put its cursor anywhere (a "dumb" one) is left as it is.
   if (!codes_.moveTo) {
     shown.RecordCells(cells);

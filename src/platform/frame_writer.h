@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/extra_glyphs.h"
 #include "platform/shown_screen.h"
 
 namespace manual::platform {
@@ -76,10 +77,15 @@ class FrameWriter {
   // screen is cleared first and every cell written. The cursor's place afterwards is wherever the
   // last cell left it; MoveCursor puts it somewhere. A terminal without cursor addressing gets
   // nothing.
-  void Write(const std::array<uint16_t, kScreenCells>& cells, ShownScreen& shown, bool clearFirst,
-             std::string& out);
+  void Write(const CellArray& cells, ShownScreen& shown, bool clearFirst, std::string& out);
   // Appends the cheapest move of the cursor to a cell of the PC screen.
   void MoveCursor(int row, int column, std::string& out);
+  // The glyphs beyond the code page that cell extensions refer to, and whether the terminal shows
+  // them as their UTF-8 text (else each cell shows its code page stand-in).
+  void SetExtraGlyphs(const ExtraGlyphs* table, bool showText) {
+    extra_ = table;
+    extraText_ = showText;
+  }
   // Forgets where the cursor is (something else wrote to the terminal).
   void ForgetCursor() { rowKnown_ = false; }
 
@@ -98,21 +104,20 @@ class FrameWriter {
   struct Scroll {
     int top = 0, bottom = 0, shift = 0;  // shift > 0: the text moved up
   };
-  Scroll FindScroll(const std::array<uint16_t, kScreenCells>& cells,
-                    const ShownScreen& shown) const;
+  Scroll FindScroll(const CellArray& cells, const ShownScreen& shown) const;
   void EmitScroll(const Scroll& scroll, std::string& out);
   int ScrollCost(const Scroll& scroll) const;
-  std::vector<Segment> Segments(const std::array<uint16_t, kScreenCells>& cells,
-                                const ShownScreen& shown) const;
+  std::vector<Segment> Segments(const CellArray& cells, const ShownScreen& shown) const;
   int MoveCost(int row, int column) const;
-  void WriteSegment(const std::array<uint16_t, kScreenCells>& cells, const Segment& segment,
-                    std::string& out);
-  void WriteCorner(const uint16_t* row, int index, std::string& out);
+  void WriteSegment(const CellArray& cells, const Segment& segment, std::string& out);
+  void WriteCorner(const Cell* row, int index, std::string& out);
   void SetLook(const Look& look, std::string& out);
   void SetCharset(bool on, std::string& out);
   void EndFrame(std::string& out);
 
   TerminalCodes codes_;
+  const ExtraGlyphs* extra_ = nullptr;
+  bool extraText_ = false;
   std::array<Glyph, 256> glyphs_;
   std::array<Look, 256> looks_;
   // Worked out once: the length of the cursor address of each cell (0 before it is known) and

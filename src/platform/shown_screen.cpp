@@ -45,7 +45,7 @@ void ShownScreen::Record(const Pc& pc) {
   cursorKnown_ = true;
 }
 
-void ShownScreen::RecordCells(const std::array<uint16_t, kScreenCells>& cells) {
+void ShownScreen::RecordCells(const CellArray& cells) {
   cells_ = cells;
   rowKnown_.fill(true);
 }

@@ -52,30 +52,28 @@ class ShownScreen {
   // Calls changed(first, end) for every stretch of columns [first, end) of `row` where `cells`
   // differ from what is shown, left to right; the whole row when the row is not known.
   template <class F>
-  void ForEachChangedRun(const std::array<uint16_t, kScreenCells>& cells, int row,
-                         F&& changed) const;
+  void ForEachChangedRun(const CellArray& cells, int row, F&& changed) const;
 
   // The terminal now shows `cells`; the cursor is as it was.
-  void RecordCells(const std::array<uint16_t, kScreenCells>& cells);
+  void RecordCells(const CellArray& cells);
   // The terminal scrolled rows top to bottom (0-based) by `shift` rows: up when shift > 0 (row
   // r shows what row r + shift showed), down when shift < 0. The rows that came in are unknown.
   void Scroll(int top, int bottom, int shift);
   // What a row shows; only meaningful when the row is known.
-  const uint16_t* Row(int row) const { return &cells_[row * kScreenColumns]; }
+  const Cell* Row(int row) const { return &cells_[row * kScreenColumns]; }
   bool RowKnown(int row) const { return rowKnown_[row]; }
 
  private:
   std::array<bool, kScreenRows> rowKnown_{};
   bool cursorKnown_ = false;
-  std::array<uint16_t, kScreenCells> cells_{};
+  CellArray cells_{};
   CursorLook cursor_{};
 };
 
 template <class F>
-void ShownScreen::ForEachChangedRun(const std::array<uint16_t, kScreenCells>& cells, int row,
-                                    F&& changed) const {
-  const uint16_t* now = &cells[row * kScreenColumns];
-  const uint16_t* was = Row(row);
+void ShownScreen::ForEachChangedRun(const CellArray& cells, int row, F&& changed) const {
+  const Cell* now = &cells[row * kScreenColumns];
+  const Cell* was = Row(row);
   const bool known = rowKnown_[row];
   int column = 0;
   while (column < kScreenColumns) {

@@ -24,7 +24,7 @@ constexpr int kEscapeCode = 27;
 // Returns the text as edited (EditText) and its length up to the last non-space.
 void RunDialog(Viewer& v, Str& editText, int& editLength) {
   toolkit::Toolkit& tk = v.tk;
-  std::vector<uint16_t> saved(static_cast<size_t>(toolkit::AreaCellCount(4, 1, 9, 80)));
+  std::vector<platform::Cell> saved(static_cast<size_t>(toolkit::AreaCellCount(4, 1, 9, 80)));
   toolkit::SaveArea(tk, 4, 1, 9, 80, saved.data());
   toolkit::ClearArea(tk, 4, 10, 8, 70, kDialogAttr);
   toolkit::DrawBox(tk, 4, 10, 8, 70, 2, kDialogAttr);
@@ -43,7 +43,7 @@ void RunDialog(Viewer& v, Str& editText, int& editLength) {
 
 void ShowNotFound(Viewer& v) {
   toolkit::Toolkit& tk = v.tk;
-  std::vector<uint16_t> saved(static_cast<size_t>(toolkit::AreaCellCount(4, 1, 7, 80)));
+  std::vector<platform::Cell> saved(static_cast<size_t>(toolkit::AreaCellCount(4, 1, 7, 80)));
   toolkit::SaveArea(tk, 4, 1, 7, 80, saved.data());
   toolkit::ClearArea(tk, 4, 30, 6, 49, kDialogAttr);
   toolkit::DrawBox(tk, 4, 30, 6, 49, 2, kDialogAttr);

@@ -13,7 +13,7 @@
 namespace manual::platform {
 namespace {
 
-using Cells = std::array<uint16_t, kScreenCells>;
+using Cells = CellArray;
 
 std::string Format(const char* format, int a, int b = 0) {
   char buffer[32];
@@ -422,7 +422,7 @@ TEST_P(FrameWriterTest, EveryFrameLeavesExactlyItsCells) {
         break;
       }
       case 3:  // everything new
-        for (uint16_t& cell : cells) cell = RandomCell();
+        for (Cell& cell : cells) cell = RandomCell();
         what = "new screen";
         break;
       case 4:  // the corners and the last column

@@ -9,7 +9,7 @@
 
 namespace manual::testing {
 
-using Cells = std::array<uint16_t, platform::kScreenCells>;
+using Cells = platform::CellArray;
 
 // Rows and columns count from 1.
 uint8_t CharAt(const Cells& cells, int row, int column);
