@@ -1,6 +1,10 @@
 #include "viewer/line_clean.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/document_text.h"
 
 namespace manual::viewer {
 
@@ -73,6 +77,26 @@ void CleanLine(Str& text, int stripFlag) {
     StripHighBits(text);
     ReplaceControls(text, Str());
   }
+}
+
+void CleanUtf8Line(Str& text, int stripFlag, bool withMark, platform::ExtraGlyphs& table) {
+  const std::string_view bytes = text.view();
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (ascii) {
+    CleanLine(text, stripFlag);
+    return;
+  }
+  std::string chars;
+  std::vector<uint16_t> glyphs;
+  platform::DecodeLineCells(bytes, kCleanTabWidth, withMark, table, chars, glyphs);
+  text.assign(chars);
+  if (stripFlag != 0) {
+    StripHighBits(text);
+    ReplaceControls(text, Str());
+    return;
+  }
+  text.SetGlyphs(std::move(glyphs));
 }
 
 int16_t TextLength(const Str& text) {

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/document_text.h"
 #include "toolkit/boxes.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/file_access.h"
@@ -92,11 +95,70 @@ void NextSearchLine(Viewer& v) {
   }
 }
 
+// The cleaned text of the search line of a UTF-8 document: the scan's own when it has just
+// indexed that line, else the line read and cleaned.
+Str CleanTextOfSearchLine(Viewer& v) {
+  const SearchState& s = v.search;
+  LineWindow& w = v.window;
+  if (!(s.searchLine < w.scanFrontier || w.scanComplete != 0)) {
+    ScanNextLine(w);
+    if (w.scanFrontier > s.searchLine) return w.scannedText;
+  }
+  Str text = ReadLineAt(w, s.searchLine);
+  CleanWindowLine(w, text, s.searchLine);
+  return text;
+}
+
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;  // the second cell of a wide character
+
+char32_t Folded(char32_t ch) {
+  return ch >= U'a' && ch <= U'z' ? ch - 32 : ch;
+}
+
+// What each cell of a cleaned UTF-8 line stands for, a to z folded as the search folds them.
+std::u32string CellCharacters(const Str& text, const platform::ExtraGlyphs& table) {
+  std::u32string keys(static_cast<size_t>(text.size()), 0);
+  for (int i = 0; i < text.size(); ++i) {
+    const uint16_t extension = text.glyphAt(i);
+    const char32_t ch = (extension & platform::kRightHalf)
+                            ? kNoCharacter
+                            : platform::CellCharacter(text.at(i), extension, table);
+    keys[static_cast<size_t>(i)] = Folded(ch);
+  }
+  return keys;
+}
+
+// The search text (code page 437, folded already) as the characters it shows.
+std::u32string PatternCharacters(const Str& pattern) {
+  std::u32string keys;
+  for (int i = 0; i < pattern.size(); ++i) keys.push_back(platform::Cp437ToUnicode(pattern.at(i)));
+  return keys;
+}
+
+// FindHit for a UTF-8 document: the line's cells compared by the characters they show, so that a
+// hit's column and length count cells.
+bool FindHitByCharacters(Viewer& v) {
+  SearchState& s = v.search;
+  const std::u32string pattern = PatternCharacters(s.searchText);
+  for (;;) {
+    if (s.matchColumn == 0) s.searchLineText = CleanTextOfSearchLine(v);
+    const std::u32string cells = CellCharacters(s.searchLineText, v.tk.pc.glyphs);
+    const size_t at = static_cast<size_t>(s.matchColumn) < cells.size()
+                          ? cells.find(pattern, static_cast<size_t>(s.matchColumn))
+                          : std::u32string::npos;
+    s.matchColumn = at == std::u32string::npos ? 0 : static_cast<int>(at) + 1;
+    if (s.matchColumn != 0) return true;
+    NextSearchLine(v);
+    if (s.searchWrapped && s.searchLine > s.searchStartLine && !s.matchFound) return false;
+  }
+}
+
 // Looks for the search text from where the search stands, line by line, wrapping round at the
 // end. True at a hit (searchLine, matchColumn); false when the search came round past its start
 // without any hit.
 bool FindHit(Viewer& v) {
   SearchState& s = v.search;
+  if (v.window.encoding == platform::TextEncoding::kUtf8) return FindHitByCharacters(v);
   for (;;) {
     if (s.matchColumn == 0) s.searchLineText = TextOfSearchLine(v);
     s.searchLineText = console::UpperCase(s.searchLineText);
