@@ -112,8 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"Empty", "", true, kCp437},
         DetectCase{"AsciiAlone", "Chapter 1\r\n\tplain text\r\n", true, kCp437},
         DetectCase{"MarkAlone", "\xEF\xBB\xBF", true, kUtf8Marked},
-        DetectCase{"MarkDecidesEvenWithInvalidBytesAfterIt", "\xEF\xBB\xBF" "ab\xFF\x82", true,
-                   kUtf8Marked},
+        DetectCase{"MarkDecidesEvenWithInvalidBytesAfterIt",
+                   "\xEF\xBB\xBF"
+                   "ab\xFF\x82",
+                   true, kUtf8Marked},
         DetectCase{"OneAccentedLetter", "Caf\xC3\xA9\r\n", true, kUtf8},
         DetectCase{"TheWholeLineOfTheReport",
                    "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 \xC2\xA9 2026 "
@@ -121,7 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                    true, kUtf8},
         DetectCase{"ValidThenOneInvalidByte", "\xC3\xA9 then \xE9t\xE9", true, kCp437},
         DetectCase{"Cp437AccentedLetters", "Caf\x82 na\x8Bve", true, kCp437},
-        DetectCase{"OverlongSlash", "a\xC0\xAF" "b \xC3\xA9", true, kCp437},
+        DetectCase{"OverlongSlash",
+                   "a\xC0\xAF"
+                   "b \xC3\xA9",
+                   true, kCp437},
         DetectCase{"Surrogate", "\xED\xA0\x80 \xC3\xA9", true, kCp437},
         DetectCase{"BeyondTheLastCharacter", "\xF4\x90\x80\x80", true, kCp437},
         DetectCase{"CutByTheEndOfASample", "ab\xC3\xA9 \xE2\x80", false, kUtf8},
@@ -191,7 +196,9 @@ TEST_F(LineCellsTest, TheReportedLineShowsAsWrittenOneCellACharacter) {
 }
 
 TEST_F(LineCellsTest, AWideCharacterTakesTwoCellsOfOneGlyph) {
-  Decode("a\xE6\xBC\xA2" "b");
+  Decode(
+      "a\xE6\xBC\xA2"
+      "b");
   ASSERT_EQ(chars.size(), 4u);
   const uint16_t n = GlyphAt(1);
   ASSERT_NE(n, 0);
@@ -199,7 +206,9 @@ TEST_F(LineCellsTest, AWideCharacterTakesTwoCellsOfOneGlyph) {
   EXPECT_EQ(table.Find(n)->width, 2);
   EXPECT_EQ(chars, "a? b");
   EXPECT_EQ(GlyphAt(3), 0);
-  EXPECT_EQ(Shown(chars, glyphs, table), "a\xE6\xBC\xA2" "b");
+  EXPECT_EQ(Shown(chars, glyphs, table),
+            "a\xE6\xBC\xA2"
+            "b");
 }
 
 TEST_F(LineCellsTest, CombiningMarksGoOnTheCharacterBeforeThem) {
@@ -218,7 +227,9 @@ TEST_F(LineCellsTest, CombiningMarksGoOnTheCharacterBeforeThem) {
   EXPECT_EQ(wide->width, 2);
   EXPECT_EQ(GlyphAt(3), GlyphAt(2) | kRightHalf);
 
-  Decode("\xCC\x81" "a");
+  Decode(
+      "\xCC\x81"
+      "a");
   ASSERT_EQ(chars, " a");
   EXPECT_EQ(table.Find(GlyphAt(0))->text, " \xCC\x81");
 }
@@ -236,8 +247,18 @@ TEST_F(LineCellsTest, MarksBeyondTheClusterLimitGoOnASpaceAndNoneIsLost) {
 TEST_F(LineCellsTest, ControlsAndFormatCharactersShowAsStandIns) {
   // NEL (a C1 control), a right-to-left override, a zero-width space, a byte-order mark inside
   // the text, a line separator.
-  Decode("a\xC2\x85" "b\xE2\x80\xAE" "c\xE2\x80\x8B" "d\xEF\xBB\xBF" "e\xE2\x80\xA8");
-  EXPECT_EQ(chars, "a\xFE" "b\xFE" "c\xFE" "d\xFE" "e\xFE");
+  Decode(
+      "a\xC2\x85"
+      "b\xE2\x80\xAE"
+      "c\xE2\x80\x8B"
+      "d\xEF\xBB\xBF"
+      "e\xE2\x80\xA8");
+  EXPECT_EQ(chars,
+            "a\xFE"
+            "b\xFE"
+            "c\xFE"
+            "d\xFE"
+            "e\xFE");
   EXPECT_TRUE(glyphs.empty());
 }
 
@@ -249,10 +270,18 @@ TEST_F(LineCellsTest, InvalidBytesShowAsTheirCodePageCharacters) {
 }
 
 TEST_F(LineCellsTest, TheMarkIsDroppedOnlyWhenAsked) {
-  Decode("\xEF\xBB\xBF" "ab", true);
+  Decode(
+      "\xEF\xBB\xBF"
+      "ab",
+      true);
   EXPECT_EQ(chars, "ab");
-  Decode("\xEF\xBB\xBF" "ab", false);
-  EXPECT_EQ(chars, "\xFE" "ab");
+  Decode(
+      "\xEF\xBB\xBF"
+      "ab",
+      false);
+  EXPECT_EQ(chars,
+            "\xFE"
+            "ab");
 }
 
 TEST_F(LineCellsTest, TabsExpandByCells) {
@@ -270,7 +299,8 @@ TEST_F(LineCellsTest, TabsExpandByCells) {
 }
 
 TEST_F(LineCellsTest, AFullTableLeavesTheStandIns) {
-  for (char32_t ch = 0x4E00; table.Count() < kMaxExtraGlyphs; ++ch) table.Intern(Utf8(ch), 2, '?', ch);
+  for (char32_t ch = 0x4E00; table.Count() < kMaxExtraGlyphs; ++ch)
+    table.Intern(Utf8(ch), 2, '?', ch);
   Decode("x\xE2\x80\x94y\xF0\xA0\x80\x80");
   EXPECT_EQ(chars, "x-y? ");
   EXPECT_TRUE(glyphs.empty());
@@ -299,13 +329,13 @@ TEST(CharacterClasses, WidthsAndHiddenCharacters) {
     int width;
     bool hidden;
   } cases[] = {
-      {U'A', 1, false},     {0xE9, 1, false},     {0xA0, 1, false},    {0x2014, 1, false},
-      {0x20AC, 1, false},   {0x0301, 0, false},   {0x20D7, 0, false},  {0xFE0F, 0, false},
-      {0x4E00, 2, false},   {0xAC00, 2, false},   {0x3000, 2, false},  {0xFF21, 2, false},
-      {0x1F600, 2, false},  {0x20000, 2, false},  {0x0085, 1, true},   {0x009F, 1, true},
-      {0x00AD, 1, true},    {0x200B, 1, true},    {0x200E, 1, true},   {0x202E, 1, true},
-      {0x2066, 1, true},    {0x2069, 1, true},    {0x2028, 1, true},   {0xFEFF, 1, true},
-      {0xFFFE, 1, true},    {0x1FFFF, 1, true},   {0xE0001, 1, true},  {0xFFFD, 1, false},
+      {U'A', 1, false},    {0xE9, 1, false},    {0xA0, 1, false},   {0x2014, 1, false},
+      {0x20AC, 1, false},  {0x0301, 0, false},  {0x20D7, 0, false}, {0xFE0F, 0, false},
+      {0x4E00, 2, false},  {0xAC00, 2, false},  {0x3000, 2, false}, {0xFF21, 2, false},
+      {0x1F600, 2, false}, {0x20000, 2, false}, {0x0085, 1, true},  {0x009F, 1, true},
+      {0x00AD, 1, true},   {0x200B, 1, true},   {0x200E, 1, true},  {0x202E, 1, true},
+      {0x2066, 1, true},   {0x2069, 1, true},   {0x2028, 1, true},  {0xFEFF, 1, true},
+      {0xFFFE, 1, true},   {0x1FFFF, 1, true},  {0xE0001, 1, true}, {0xFFFD, 1, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CharacterWidth(c.ch), c.width) << std::hex << static_cast<uint32_t>(c.ch);
