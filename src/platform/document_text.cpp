@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "platform/cp437.h"
@@ -90,7 +91,52 @@ Lead LeadOf(uint8_t b) {
   return {0, 0, 0};
 }
 
+// The code page 437 code of a character, or -1: a table for the characters the code page draws
+// from (up to the music notes at 266Bh), the code page's own answer beyond.
+int CodePageCodeOf(char32_t ch) {
+  constexpr char32_t kTableEnd = 0x2670;
+  static const std::vector<int16_t> table = [] {
+    std::vector<int16_t> t(kTableEnd, -1);
+    for (char32_t u = 0; u < kTableEnd; ++u)
+      if (auto code = UnicodeToCp437(u)) t[u] = *code;
+    return t;
+  }();
+  if (ch < kTableEnd) return table[ch];
+  auto code = UnicodeToCp437(ch);
+  return code ? *code : -1;
+}
+
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+constexpr uint64_t kLowBits = 0x0101010101010101u;
+
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Where the run of ASCII bytes other than TAB that starts at `from` ends: eight bytes at a time.
+size_t AsciiRunEnd(std::string_view bytes, size_t from) {
+  size_t i = from;
+  constexpr uint64_t kTabs = kLowBits * '\t';
+  while (i + 8 <= bytes.size()) {
+    const uint64_t w = Load8(bytes.data() + i);
+    const uint64_t tabs = w ^ kTabs;  // a zero byte where a TAB is
+    if (((w | ((tabs - kLowBits) & ~tabs)) & kHighBits) != 0) break;
+    i += 8;
+  }
+  while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80 && bytes[i] != '\t') ++i;
+  return i;
+}
+
 }  // namespace
+
+size_t AsciiPrefixLength(std::string_view bytes) {
+  size_t i = 0;
+  while (i + 8 <= bytes.size() && (Load8(bytes.data() + i) & kHighBits) == 0) i += 8;
+  while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80) ++i;
+  return i;
+}
 
 int DecodeUtf8(std::string_view bytes, char32_t& ch) {
   if (bytes.empty()) return 0;
@@ -120,7 +166,7 @@ EncodingGuess DetectEncoding(std::string_view start, bool whole) {
   size_t i = 0;
   while (i < start.size()) {
     if (static_cast<uint8_t>(start[i]) < 0x80) {
-      ++i;
+      i += AsciiPrefixLength(start.substr(i));
       continue;
     }
     char32_t ch = 0;
@@ -142,12 +188,13 @@ int CharacterWidth(char32_t ch) {
 
 bool IsHiddenCharacter(char32_t ch) {
   if (ch < 0x80) return false;
+  if (ch >= 0xA0 && ch < 0x600) return ch == 0xAD;
   if ((ch & 0xFFFE) == 0xFFFE) return true;  // U+FFFE, U+FFFF and their likes in every plane
   return InRanges(std::begin(kHidden), std::end(kHidden), ch);
 }
 
 uint8_t StandInFor(char32_t ch) {
-  if (auto code = UnicodeToCp437(ch)) return *code;
+  if (const int code = CodePageCodeOf(ch); code >= 0) return static_cast<uint8_t>(code);
   if (ch >= 0xC0 && ch <= 0xFF) return static_cast<uint8_t>(kLatin1Letters[ch - 0xC0]);
   if (ch >= 0x100 && ch <= 0x17F) return static_cast<uint8_t>(kLatinExtendedLetters[ch - 0x100]);
   switch (ch) {
@@ -189,26 +236,31 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
   chars.clear();
   glyphs.clear();
   if (skipMark && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  const int width = tabWidth < 1 ? 1 : tabWidth;
-  chars.reserve(bytes.size());
+  const size_t width = tabWidth < 1 ? 1 : static_cast<size_t>(tabWidth);
   auto setGlyph = [&](size_t cell, uint16_t extension) {
-    if (glyphs.empty()) {
-      if (extension == 0) return;
-      glyphs.assign(chars.size(), 0);
+    if (glyphs.size() < chars.size()) {
+      if (extension == 0 && glyphs.empty()) return;
+      glyphs.resize(chars.size(), 0);
     }
-    glyphs.resize(chars.size(), 0);
     glyphs[cell] = extension;
   };
-  // The character the last cells hold, while combining marks may still join it.
+  // The character the last cells hold, while combining marks may still join it: its cells, and
+  // where its bytes start (the marks follow them in `bytes`). A mark with nothing before it goes
+  // on a space of its own, which is not in `bytes`.
   bool clusterOpen = false;
+  bool clusterMarked = false;
+  bool clusterOnSpace = false;
   size_t clusterCell = 0;
+  size_t clusterFrom = 0;
+  size_t clusterEnd = 0;
   int clusterWidth = 1;
   uint8_t clusterStandIn = ' ';
-  std::string cluster;
-  bool clusterMarked = false;
+  auto clusterBytes = [&] { return clusterEnd - clusterFrom + (clusterOnSpace ? 1 : 0); };
   auto closeCluster = [&] {
     if (clusterOpen && clusterMarked) {
-      const uint16_t n = table.Intern(cluster, clusterWidth, clusterStandIn, 0);
+      std::string text = clusterOnSpace ? " " : "";
+      text.append(bytes.substr(clusterFrom, clusterEnd - clusterFrom));
+      const uint16_t n = table.Intern(text, clusterWidth, clusterStandIn, 0);
       if (n != 0) {
         setGlyph(clusterCell, n);
         if (clusterWidth == 2) setGlyph(clusterCell + 1, static_cast<uint16_t>(n | kRightHalf));
@@ -217,32 +269,51 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
     clusterOpen = false;
     clusterMarked = false;
   };
-  auto openCluster = [&](char32_t ch, int cells, uint8_t standIn) {
+  auto openCluster = [&](size_t from, size_t end, int cells, uint8_t standIn, bool onSpace) {
     clusterOpen = true;
+    clusterOnSpace = onSpace;
     clusterCell = chars.size();
+    clusterFrom = from;
+    clusterEnd = end;
     clusterWidth = cells;
     clusterStandIn = standIn;
-    cluster.clear();
-    AppendUtf8(ch, cluster);
   };
   bool tabs = false;
   size_t i = 0;
   while (i < bytes.size()) {
     const auto b = static_cast<uint8_t>(bytes[i]);
     if (b < 0x80) {
-      closeCluster();
-      ++i;
+      if (clusterMarked) closeCluster();
       if (b == '\t') {
+        clusterOpen = false;
         tabs = true;
-        for (size_t fill = width - chars.size() % width; fill > 0; --fill) chars.push_back(' ');
+        chars.append(width - chars.size() % width, ' ');
+        ++i;
         continue;
       }
-      openCluster(b, 1, b);
-      chars.push_back(static_cast<char>(b));
+      // A run of ASCII at once; its last character may take marks.
+      const size_t j = AsciiRunEnd(bytes, i + 1);
+      chars.append(bytes.data() + i, j - i);
+      clusterOpen = true;
+      clusterOnSpace = false;
+      clusterCell = chars.size() - 1;
+      clusterFrom = j - 1;
+      clusterEnd = j;
+      clusterWidth = 1;
+      clusterStandIn = static_cast<uint8_t>(bytes[j - 1]);
+      i = j;
       continue;
     }
     char32_t ch = 0;
-    const int n = DecodeUtf8(bytes.substr(i), ch);
+    int n = 0;
+    // Two-byte sequences (the accented letters) without the general decoder.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < bytes.size() &&
+        (static_cast<uint8_t>(bytes[i + 1]) & 0xC0) == 0x80) {
+      ch = static_cast<char32_t>(((b & 0x1F) << 6) | (static_cast<uint8_t>(bytes[i + 1]) & 0x3F));
+      n = 2;
+    } else {
+      n = DecodeUtf8(bytes.substr(i), ch);
+    }
     if (n <= 0) {
       // Not UTF-8: the byte as the code page shows it.
       closeCluster();
@@ -250,6 +321,7 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
       ++i;
       continue;
     }
+    const size_t from = i;
     i += static_cast<size_t>(n);
     if (IsHiddenCharacter(ch)) {
       closeCluster();
@@ -258,29 +330,29 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
     }
     const int cells = CharacterWidth(ch);
     if (cells == 0) {
-      if (!clusterOpen || cluster.size() + static_cast<size_t>(n) > kMaxClusterBytes) {
+      if (!clusterOpen || clusterBytes() + static_cast<size_t>(n) > kMaxClusterBytes) {
         // A mark with nothing to go on shows on a space of its own.
         closeCluster();
-        openCluster(' ', 1, ' ');
+        openCluster(from, from, 1, ' ', true);
         chars.push_back(' ');
       }
-      cluster.append(bytes.substr(i - static_cast<size_t>(n), static_cast<size_t>(n)));
+      clusterEnd = i;
       clusterMarked = true;
       continue;
     }
     closeCluster();
     if (cells == 1) {
-      if (auto code = UnicodeToCp437(ch)) {
-        openCluster(ch, 1, *code);
-        chars.push_back(static_cast<char>(*code));
+      const int code = CodePageCodeOf(ch);
+      if (code >= 0) {
+        openCluster(from, i, 1, static_cast<uint8_t>(code), false);
+        chars.push_back(static_cast<char>(code));
         continue;
       }
     }
     const uint8_t standIn = StandInFor(ch);
-    openCluster(ch, cells, standIn);
-    std::string text;
-    AppendUtf8(ch, text);
-    const uint16_t number = table.Intern(text, cells, standIn, ch);
+    openCluster(from, i, cells, standIn, false);
+    const uint16_t number =
+        table.Intern(bytes.substr(from, static_cast<size_t>(n)), cells, standIn, ch);
     chars.push_back(static_cast<char>(standIn));
     setGlyph(chars.size() - 1, number);
     if (cells == 2) {

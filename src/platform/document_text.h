@@ -37,6 +37,9 @@ EncodingGuess DetectEncoding(std::string_view start, bool whole);
 // valid beginning of a sequence that the end of `bytes` cuts off.
 int DecodeUtf8(std::string_view bytes, char32_t& ch);
 
+// How many bytes at the start of `bytes` are ASCII (below 80h).
+size_t AsciiPrefixLength(std::string_view bytes);
+
 // Cells a character takes on a terminal: 0 for a combining mark (it goes on the character before
 // it), 2 for the wide characters of East Asian scripts and most emoji, else 1.
 int CharacterWidth(char32_t ch);

@@ -41,8 +41,9 @@ class ExtraGlyphs {
   int Count() const { return static_cast<int>(glyphs_.size()) - 1; }
 
  private:
-  std::vector<ExtraGlyph> glyphs_;  // entry 0 is unused
-  std::unordered_map<char32_t, uint16_t> byCharacter_;
+  std::vector<ExtraGlyph> glyphs_;        // entry 0 is unused
+  std::vector<uint16_t> byBmpCharacter_;  // by character below 10000h, made on first use
+  std::unordered_map<char32_t, uint16_t> byCharacter_;  // the characters above
   std::unordered_map<std::string, uint16_t> byText_;
 };
 

@@ -81,14 +81,13 @@ void CleanLine(Str& text, int stripFlag) {
 
 void CleanUtf8Line(Str& text, int stripFlag, bool withMark, platform::ExtraGlyphs& table) {
   const std::string_view bytes = text.view();
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                 [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-  if (ascii) {
+  if (platform::AsciiPrefixLength(bytes) == bytes.size()) {
     CleanLine(text, stripFlag);
     return;
   }
-  std::string chars;
-  std::vector<uint16_t> glyphs;
+  // Working buffers kept from line to line.
+  thread_local std::string chars;
+  thread_local std::vector<uint16_t> glyphs;
   platform::DecodeLineCells(bytes, kCleanTabWidth, withMark, table, chars, glyphs);
   text.assign(chars);
   if (stripFlag != 0) {
@@ -96,7 +95,7 @@ void CleanUtf8Line(Str& text, int stripFlag, bool withMark, platform::ExtraGlyph
     ReplaceControls(text, Str());
     return;
   }
-  text.SetGlyphs(std::move(glyphs));
+  if (!glyphs.empty()) text.SetGlyphs(glyphs);
 }
 
 int16_t TextLength(const Str& text) {

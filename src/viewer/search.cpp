@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/document_text.h"
 #include "toolkit/boxes.h"
 #include "toolkit/field_editor.h"
@@ -109,44 +108,29 @@ Str CleanTextOfSearchLine(Viewer& v) {
   return text;
 }
 
-constexpr char32_t kNoCharacter = 0xFFFFFFFF;  // the second cell of a wide character
-
-char32_t Folded(char32_t ch) {
-  return ch >= U'a' && ch <= U'z' ? ch - 32 : ch;
+// Whether any of the n cells of text from index `at` on shows a glyph beyond the code page.
+bool HasGlyphs(const Str& text, int at, int n) {
+  if (text.glyphs().empty()) return false;
+  for (int i = at; i < at + n; ++i)
+    if (text.glyphAt(i) != 0) return true;
+  return false;
 }
 
-// What each cell of a cleaned UTF-8 line stands for, a to z folded as the search folds them.
-std::u32string CellCharacters(const Str& text, const platform::ExtraGlyphs& table) {
-  std::u32string keys(static_cast<size_t>(text.size()), 0);
-  for (int i = 0; i < text.size(); ++i) {
-    const uint16_t extension = text.glyphAt(i);
-    const char32_t ch = (extension & platform::kRightHalf)
-                            ? kNoCharacter
-                            : platform::CellCharacter(text.at(i), extension, table);
-    keys[static_cast<size_t>(i)] = Folded(ch);
-  }
-  return keys;
-}
-
-// The search text (code page 437, folded already) as the characters it shows.
-std::u32string PatternCharacters(const Str& pattern) {
-  std::u32string keys;
-  for (int i = 0; i < pattern.size(); ++i) keys.push_back(platform::Cp437ToUnicode(pattern.at(i)));
-  return keys;
-}
-
-// FindHit for a UTF-8 document: the line's cells compared by the characters they show, so that a
-// hit's column and length count cells.
+// FindHit for a UTF-8 document, whose cleaned lines hold one character per cell. The search text
+// is code page 437, and a cell shows one of its characters exactly when it is a plain cell of
+// that code (a cell with a glyph shows a character the code page lacks, or one with marks); so a
+// hit is where the folded text of the cells holds the search text over plain cells only. Its
+// column and length count cells.
 bool FindHitByCharacters(Viewer& v) {
   SearchState& s = v.search;
-  const std::u32string pattern = PatternCharacters(s.searchText);
+  const int length = console::LengthOf(s.searchText);
   for (;;) {
     if (s.matchColumn == 0) s.searchLineText = CleanTextOfSearchLine(v);
-    const std::u32string cells = CellCharacters(s.searchLineText, v.tk.pc.glyphs);
-    const size_t at = static_cast<size_t>(s.matchColumn) < cells.size()
-                          ? cells.find(pattern, static_cast<size_t>(s.matchColumn))
-                          : std::u32string::npos;
-    s.matchColumn = at == std::u32string::npos ? 0 : static_cast<int>(at) + 1;
+    const Str folded = console::UpperCase(s.searchLineText);
+    int at = console::FindText(s.matchColumn + 1, folded, s.searchText);
+    while (at != 0 && HasGlyphs(s.searchLineText, at - 1, length))
+      at = at < folded.size() ? console::FindText(at + 1, folded, s.searchText) : 0;
+    s.matchColumn = at;
     if (s.matchColumn != 0) return true;
     NextSearchLine(v);
     if (s.searchWrapped && s.searchLine > s.searchStartLine && !s.matchFound) return false;

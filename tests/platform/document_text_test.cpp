@@ -298,6 +298,17 @@ TEST_F(LineCellsTest, TabsExpandByCells) {
   EXPECT_EQ(chars, "\x82       b");
 }
 
+TEST_F(LineCellsTest, ATabOrAnAccentAnywhereInALongRunOfAscii) {
+  for (size_t p = 0; p < 20; ++p) {
+    Decode(std::string(p, 'a') + "\tbcdefghijklmnop\xC3\xA9q");
+    EXPECT_EQ(chars, std::string(p, 'a') + std::string(8 - p % 8, ' ') + "bcdefghijklmnop\x82q")
+        << p;
+    Decode(std::string(p, 'a') + "\xE2\x80\x94" + std::string(20 - p, 'b'));
+    EXPECT_EQ(chars, std::string(p, 'a') + "-" + std::string(20 - p, 'b')) << p;
+    EXPECT_EQ(GlyphCells(), std::vector<size_t>{p});
+  }
+}
+
 TEST_F(LineCellsTest, AFullTableLeavesTheStandIns) {
   for (char32_t ch = 0x4E00; table.Count() < kMaxExtraGlyphs; ++ch)
     table.Intern(Utf8(ch), 2, '?', ch);
