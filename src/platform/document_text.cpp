@@ -169,6 +169,13 @@ EncodingGuess DetectEncoding(std::string_view start, bool whole) {
       i += AsciiPrefixLength(start.substr(i));
       continue;
     }
+    const auto b = static_cast<uint8_t>(start[i]);
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < start.size() &&
+        (static_cast<uint8_t>(start[i + 1]) & 0xC0) == 0x80) {
+      multiByte = true;
+      i += 2;
+      continue;
+    }
     char32_t ch = 0;
     const int n = DecodeUtf8(start.substr(i), ch);
     if (n == -1 && !whole) break;
@@ -256,18 +263,20 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
   int clusterWidth = 1;
   uint8_t clusterStandIn = ' ';
   auto clusterBytes = [&] { return clusterEnd - clusterFrom + (clusterOnSpace ? 1 : 0); };
-  auto closeCluster = [&] {
-    if (clusterOpen && clusterMarked) {
-      std::string text = clusterOnSpace ? " " : "";
-      text.append(bytes.substr(clusterFrom, clusterEnd - clusterFrom));
-      const uint16_t n = table.Intern(text, clusterWidth, clusterStandIn, 0);
-      if (n != 0) {
-        setGlyph(clusterCell, n);
-        if (clusterWidth == 2) setGlyph(clusterCell + 1, static_cast<uint16_t>(n | kRightHalf));
-      }
+  auto closeMarkedCluster = [&] {
+    std::string text = clusterOnSpace ? " " : "";
+    text.append(bytes.substr(clusterFrom, clusterEnd - clusterFrom));
+    const uint16_t n = table.Intern(text, clusterWidth, clusterStandIn, 0);
+    if (n != 0) {
+      setGlyph(clusterCell, n);
+      if (clusterWidth == 2) setGlyph(clusterCell + 1, static_cast<uint16_t>(n | kRightHalf));
     }
     clusterOpen = false;
     clusterMarked = false;
+  };
+  auto closeCluster = [&] {
+    if (clusterMarked) closeMarkedCluster();
+    clusterOpen = false;
   };
   auto openCluster = [&](size_t from, size_t end, int cells, uint8_t standIn, bool onSpace) {
     clusterOpen = true;
@@ -283,7 +292,7 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
   while (i < bytes.size()) {
     const auto b = static_cast<uint8_t>(bytes[i]);
     if (b < 0x80) {
-      if (clusterMarked) closeCluster();
+      if (clusterMarked) closeMarkedCluster();
       if (b == '\t') {
         clusterOpen = false;
         tabs = true;
