@@ -99,9 +99,10 @@ class Str {
   // characters clears them, and copies and exchanges take them along.
   const std::vector<uint16_t>& glyphs() const { return glyphs_; }
   uint16_t glyphAt(int i) const { return glyphs_.empty() ? 0 : glyphs_[static_cast<size_t>(i)]; }
-  // Sets the extensions: one for each character, or none.
-  void SetGlyphs(std::vector<uint16_t> glyphs) {
-    glyphs_ = std::move(glyphs);
+  // Sets the extensions: one for each character, or none. The string's own storage for them is
+  // reused.
+  void SetGlyphs(const std::vector<uint16_t>& glyphs) {
+    glyphs_.assign(glyphs.begin(), glyphs.end());
     if (!glyphs_.empty()) glyphs_.resize(text_.size(), 0);
   }
 

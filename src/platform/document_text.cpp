@@ -129,6 +129,19 @@ size_t AsciiRunEnd(std::string_view bytes, size_t from) {
   return i;
 }
 
+// The length of the two- or three-byte sequence at bytes[i] when it is one of the common valid
+// ones (no overlong form, no surrogate); 0 for anything else, which the general decoder takes.
+int ShortSequenceLength(std::string_view bytes, size_t i) {
+  const auto b = static_cast<uint8_t>(bytes[i]);
+  auto continues = [&](size_t k) {
+    return k < bytes.size() && (static_cast<uint8_t>(bytes[k]) & 0xC0) == 0x80;
+  };
+  if (b >= 0xC2 && b <= 0xDF) return continues(i + 1) ? 2 : 0;
+  if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && continues(i + 1) && continues(i + 2))
+    return 3;
+  return 0;
+}
+
 }  // namespace
 
 size_t AsciiPrefixLength(std::string_view bytes) {
@@ -169,11 +182,9 @@ EncodingGuess DetectEncoding(std::string_view start, bool whole) {
       i += AsciiPrefixLength(start.substr(i));
       continue;
     }
-    const auto b = static_cast<uint8_t>(start[i]);
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < start.size() &&
-        (static_cast<uint8_t>(start[i + 1]) & 0xC0) == 0x80) {
+    if (const int n = ShortSequenceLength(start, i); n != 0) {
       multiByte = true;
-      i += 2;
+      i += static_cast<size_t>(n);
       continue;
     }
     char32_t ch = 0;
@@ -314,12 +325,13 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
       continue;
     }
     char32_t ch = 0;
-    int n = 0;
-    // Two-byte sequences (the accented letters) without the general decoder.
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < bytes.size() &&
-        (static_cast<uint8_t>(bytes[i + 1]) & 0xC0) == 0x80) {
+    int n = ShortSequenceLength(bytes, i);
+    if (n == 2) {
       ch = static_cast<char32_t>(((b & 0x1F) << 6) | (static_cast<uint8_t>(bytes[i + 1]) & 0x3F));
-      n = 2;
+    } else if (n == 3) {
+      ch = static_cast<char32_t>(((b & 0x0F) << 12) |
+                                 ((static_cast<uint8_t>(bytes[i + 1]) & 0x3F) << 6) |
+                                 (static_cast<uint8_t>(bytes[i + 2]) & 0x3F));
     } else {
       n = DecodeUtf8(bytes.substr(i), ch);
     }
@@ -332,6 +344,17 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
     }
     const size_t from = i;
     i += static_cast<size_t>(n);
+    // Dashes, quotes, daggers and the ellipsis: common, one cell, never hidden, and (but for the
+    // bullet) not in the code page.
+    if (ch >= 0x2010 && ch <= 0x2027 && ch != 0x2022) {
+      closeCluster();
+      const uint8_t standIn = StandInFor(ch);
+      openCluster(from, i, 1, standIn, false);
+      chars.push_back(static_cast<char>(standIn));
+      setGlyph(chars.size() - 1,
+               table.Intern(bytes.substr(from, static_cast<size_t>(n)), 1, standIn, ch));
+      continue;
+    }
     if (IsHiddenCharacter(ch)) {
       closeCluster();
       chars.push_back(static_cast<char>(kHiddenStandIn));

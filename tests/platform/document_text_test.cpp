@@ -244,6 +244,13 @@ TEST_F(LineCellsTest, MarksBeyondTheClusterLimitGoOnASpaceAndNoneIsLost) {
   EXPECT_EQ(Shown(chars, glyphs, table), "e" + line.substr(1, 30) + " " + line.substr(31));
 }
 
+TEST_F(LineCellsTest, CharactersOfTheCodePageArePlainCells) {
+  // A bullet and a smiley (the glyphs of codes 7 and 1), a box corner, a dash beside them.
+  Decode("\xE2\x80\xA2\xE2\x98\xBA\xE2\x95\x94\xE2\x80\x93");
+  EXPECT_EQ(chars, "\x07\x01\xC9-");
+  EXPECT_EQ(GlyphCells(), std::vector<size_t>{3});
+}
+
 TEST_F(LineCellsTest, ControlsAndFormatCharactersShowAsStandIns) {
   // NEL (a C1 control), a right-to-left override, a zero-width space, a byte-order mark inside
   // the text, a line separator.

@@ -25,7 +25,7 @@ class GlyphCellsTest : public ToolkitTest {
   // A line of the given characters and extensions, as the viewer holds a UTF-8 line.
   static console::Str Line(const std::string& chars, std::vector<uint16_t> glyphs) {
     console::Str s(chars);
-    s.SetGlyphs(std::move(glyphs));
+    s.SetGlyphs(glyphs);
     return s;
   }
   uint16_t dash = 0, wide = 0;
