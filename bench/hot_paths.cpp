@@ -58,7 +58,7 @@ struct OpenView {
   Str name{kDocName};
   int width = 78, rows = kRows, attr = 31, clean = 0, mode = viewer::kModeKeep;
 
-  OpenView() {
+  explicit OpenView(const char* document = kDocName) : name(document) {
     m.backend.Key(key::kEscape);
     viewer::ViewDocument(v, name, width, rows, attr, clean, mode);
   }
@@ -364,6 +364,95 @@ void BM_FrameWriterMade(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWriterMade);
 
+// --- the same text as code page 437 bytes and as UTF-8
+//
+// The document with accented letters: every third e as e acute and every fourth o as o with
+// diaeresis (both in the code page); with `beyond`, every sixth space also becomes a dash between
+// spaces, an em dash in UTF-8 (beyond the code page) and a hyphen in code page 437, so that both
+// texts take the same cells.
+std::string Accented(const std::string& plain, bool utf8, bool beyond) {
+  std::string out;
+  int es = 0, os = 0, spaces = 0;
+  for (char c : plain) {
+    if (c == 'e' && ++es % 3 == 0) {
+      out += utf8 ? "\xC3\xA9" : "\x82";
+    } else if (c == 'o' && ++os % 4 == 0) {
+      out += utf8 ? "\xC3\xB6" : "\x94";
+    } else if (c == ' ' && beyond && ++spaces % 6 == 0) {
+      out += utf8 ? " \xE2\x80\x94 " : " - ";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The files of the comparison, by benchmark argument: code page 437, UTF-8 with letters of the
+// code page, code page 437 with hyphens, UTF-8 with em dashes.
+constexpr const char* kTwinNames[] = {"CP437.TXT", "UTF8.TXT", "CP437X.TXT", "UTF8X.TXT"};
+
+void LabelTwin(benchmark::State& state) {
+  state.SetLabel(kTwinNames[state.range(0)]);
+}
+
+// Opening: OpenWindow (the encoding found, the first 22 lines shown) and the whole background
+// scan.
+void BM_TwinOpenAndScan(benchmark::State& state) {
+  Machine m;
+  viewer::LineWindow w(m.tk);
+  const Str name(kTwinNames[state.range(0)]);
+  for (auto _ : state) {
+    viewer::InitWindow(w, kRows, 0);
+    if (viewer::OpenWindow(w, name) != -1) return state.SkipWithError("open failed");
+    while (w.scanComplete == 0) viewer::ScanStep(w);
+    toolkit::CloseFile(m.tk, w.docHandle);
+  }
+  if (w.scanFrontier != documentLines + 1) state.SkipWithError("the scan stopped early");
+  LabelTwin(state);
+  state.SetItemsProcessed(state.iterations() * documentLines);
+}
+BENCHMARK(BM_TwinOpenAndScan)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// Scrolling: Down from the top to the end of a scanned document, each line drawn into the cells
+// as the view draws it.
+void BM_TwinScrollDown(benchmark::State& state) {
+  OpenView view(kTwinNames[state.range(0)]);
+  viewer::Viewer& v = view.v;
+  if (!v.view.open) return state.SkipWithError("the view did not open");
+  while (v.window.scanComplete == 0) viewer::ScanStep(v.window);
+  for (auto _ : state) {
+    if (v.window.nextLine > documentLines) {
+      state.PauseTiming();
+      viewer::GoTop(v.window);
+      state.ResumeTiming();
+    }
+    viewer::LineDown(v.window);
+    viewer::RedrawWindow(v);
+  }
+  LabelTwin(state);
+}
+BENCHMARK(BM_TwinScrollDown)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// Searching: the search for a text the document does not hold, as BM_SearchNotFound.
+void BM_TwinSearchNotFound(benchmark::State& state) {
+  OpenView view(kTwinNames[state.range(0)]);
+  Machine& m = view.m;
+  viewer::Viewer& v = view.v;
+  if (!v.view.open) return state.SkipWithError("the view did not open");
+  while (v.window.scanComplete == 0) viewer::ScanStep(v.window);
+  for (auto _ : state) {
+    v.search.searchText = Str("xyzzy plugh");
+    m.backend.Key(key::kEnter);
+    m.backend.Key(key::kEscape);
+    viewer::SearchDocument(v);
+  }
+  if (v.search.matchFound || !m.backend.ScriptDone())
+    state.SkipWithError("the search did not end in \"Match not found!\"");
+  LabelTwin(state);
+  state.SetItemsProcessed(state.iterations() * documentLines);
+}
+BENCHMARK(BM_TwinSearchNotFound)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
 // The temporary directory holding the document; it is the current directory while it lives.
 class DocumentDir {
  public:
@@ -377,6 +466,12 @@ class DocumentDir {
     std::ofstream out(path_ + "/" + kDocName, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
+    for (int i = 0; i < 4; ++i) {
+      std::ofstream twin(path_ + "/" + kTwinNames[i], std::ios::binary | std::ios::trunc);
+      const std::string bytes = Accented(text, i % 2 == 1, i >= 2);
+      twin.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!twin) return;
+    }
     documentBytes = text.size();
     for (size_t i = 0; i + 1 < text.size(); ++i)
       if (text[i] == '\r' && text[i + 1] == '\n') ++documentLines;

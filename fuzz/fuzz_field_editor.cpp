@@ -78,10 +78,10 @@ void KeyStep(HeadlessBackend& backend, Input& in) {
   }
 }
 
-uint8_t Char(uint16_t cell) {
+uint8_t Char(manual::platform::Cell cell) {
   return cell & 0xFF;
 }
-uint8_t Attr(uint16_t cell) {
+uint8_t Attr(manual::platform::Cell cell) {
   return cell >> 8;
 }
 
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int k = 0; k < keys; ++k) KeyStep(backend, in);
 
-    const std::array<uint16_t, kScreenCells> before = pc.cells;
+    const manual::platform::CellArray before = pc.cells;
     const uint8_t shapeStart = pc.cursorStart, shapeEnd = pc.cursorEnd;
     const int cursorRow = pc.cursorRow, cursorColumn = pc.cursorColumn;
     const Str textBefore = text;
@@ -180,7 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(text.size() == fieldWidth);
     int lastNonSpace = 0;
     for (int i = 0; i < fieldWidth; ++i) {
-      const uint16_t cell = pc.cells[static_cast<size_t>((fieldRow - 1) * 80 + fieldFirst - 1 + i)];
+      const manual::platform::Cell cell =
+          pc.cells[static_cast<size_t>((fieldRow - 1) * 80 + fieldFirst - 1 + i)];
       CHECK(Char(cell) == text.at(i));
       CHECK(Attr(cell) == (attrAfter & 0xFF));
       if (text.at(i) != ' ') lastNonSpace = i + 1;

@@ -167,7 +167,7 @@ struct Observer {
   int lastComplete = 0;
   // What the screen checks saw last: while the background scan runs, pass after pass of the key
   // loop leaves the screen and the window's lines as they were, and they need no new look.
-  std::array<uint16_t, kScreenCells> checkedCells{};
+  manual::platform::CellArray checkedCells{};
   std::vector<std::string> checkedLines;
   int checkedFirstColumn = 0;
   int checkedPolling = -1;  // the key loop polled (1) or a dialog waited (0)
@@ -290,8 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kScreenCells; ++i)
     pc.cells[static_cast<size_t>(i)] =
         static_cast<uint16_t>(((i * 37 + (flags >> 1)) & 0xFF) | (((i * 11 + 5) & 0xFF) << 8));
-  const uint16_t lastCell = pc.cells[kScreenCells - 1];
-  std::array<uint16_t, kScreenCells> underFrame = pc.cells;
+  const manual::platform::Cell lastCell = pc.cells[kScreenCells - 1];
+  manual::platform::CellArray underFrame = pc.cells;
 
   Observer seen;
   backend.onPump = [&](Pc& machine, int waitMs) { OnPump(v, machine, waitMs, seen); };

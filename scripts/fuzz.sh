@@ -32,6 +32,7 @@ declare -A max_len=(
   [fuzz_line_clean]=8192
   [fuzz_key_decoder]=1024
   [fuzz_field_editor]=2048
+  [fuzz_utf8_document]=4096
 )
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

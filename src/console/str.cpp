@@ -36,7 +36,10 @@ Str::Str(std::string_view text) {
 }
 
 Str& Str::operator=(const Str& other) {
-  if (this != &other) assign(other.view());
+  if (this != &other) {
+    assign(other.view());
+    glyphs_ = other.glyphs_;
+  }
   return *this;
 }
 
@@ -44,6 +47,8 @@ Str& Str::operator=(Str&& other) noexcept {
   if (this != &other) {
     Uncharge();
     text_ = std::move(other.text_);
+    glyphs_ = std::move(other.glyphs_);
+    other.glyphs_.clear();
     space_ = other.space_;
     charged_ = other.charged_;
     other.text_.clear();
@@ -79,6 +84,7 @@ void Str::append(std::string_view more) {
   CheckLength(n);
   Recharge(n);
   text_.append(more);
+  if (!glyphs_.empty()) glyphs_.resize(text_.size(), 0);
 }
 
 void Str::assign(std::string_view text) {
@@ -87,16 +93,19 @@ void Str::assign(std::string_view text) {
     std::string copy(text);  // assigning a piece of itself
     Recharge(static_cast<int64_t>(copy.size()));
     text_ = std::move(copy);
+    glyphs_.clear();
     return;
   }
   Recharge(static_cast<int64_t>(text.size()));
   text_.assign(text);
+  glyphs_.clear();
 }
 
 void Str::resize(int n, char fill) {
   CheckLength(n);
   Recharge(n);
   text_.resize(static_cast<size_t>(n), fill);
+  if (!glyphs_.empty()) glyphs_.resize(text_.size(), 0);
 }
 
 Str Concat(const Str& a, const Str& b) {

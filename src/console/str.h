@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/errors.h"
 
@@ -61,10 +62,14 @@ class Str {
   Str() = default;
   Str(const char* text) : Str(std::string_view(text)) {}  // NOLINT: literals read naturally
   Str(std::string_view text);                             // NOLINT
-  Str(const Str& other) : Str(other.view()) {}
+  Str(const Str& other) : Str(other.view()) { glyphs_ = other.glyphs_; }
   Str(Str&& other) noexcept
-      : text_(std::move(other.text_)), space_(other.space_), charged_(other.charged_) {
+      : text_(std::move(other.text_)),
+        glyphs_(std::move(other.glyphs_)),
+        space_(other.space_),
+        charged_(other.charged_) {
     other.text_.clear();
+    other.glyphs_.clear();
     other.space_ = nullptr;
     other.charged_ = 0;
   }
@@ -79,10 +84,27 @@ class Str {
   const char* data() const { return text_.data(); }
   // 0-based byte access.
   uint8_t at(int i) const { return static_cast<uint8_t>(text_[i]); }
-  void set(int i, uint8_t c) { text_[i] = static_cast<char>(c); }
+  // Writes a plain character (one without a glyph beyond the code page).
+  void set(int i, uint8_t c) {
+    text_[i] = static_cast<char>(c);
+    if (!glyphs_.empty()) glyphs_[static_cast<size_t>(i)] = 0;
+  }
   // The characters themselves, for a read straight into the string's own storage; the length
   // stays as it is.
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(text_.data()); }
+
+  // The text of a UTF-8 document carries, for each character, the extension of its cell: the
+  // number of a glyph beyond the code page (platform/extra_glyphs.h), whose stand-in the character
+  // is. Empty when every extension is 0, as for all code page 437 text; whatever writes plain
+  // characters clears them, and copies and exchanges take them along.
+  const std::vector<uint16_t>& glyphs() const { return glyphs_; }
+  uint16_t glyphAt(int i) const { return glyphs_.empty() ? 0 : glyphs_[static_cast<size_t>(i)]; }
+  // Sets the extensions: one for each character, or none. The string's own storage for them is
+  // reused.
+  void SetGlyphs(const std::vector<uint16_t>& glyphs) {
+    glyphs_.assign(glyphs.begin(), glyphs.end());
+    if (!glyphs_.empty()) glyphs_.resize(text_.size(), 0);
+  }
 
   // Appends text; raises 14 when the result would be too long or the space is full.
   void append(std::string_view more);
@@ -94,18 +116,26 @@ class Str {
   // Exchanges two strings without copying text.
   void swap(Str& other) noexcept {
     std::swap(text_, other.text_);
+    std::swap(glyphs_, other.glyphs_);
     std::swap(space_, other.space_);
     std::swap(charged_, other.charged_);
   }
 
-  friend bool operator==(const Str& a, const Str& b) { return a.text_ == b.text_; }
-  friend bool operator==(const Str& a, std::string_view b) { return a.text_ == b; }
-  friend bool operator==(const Str& a, const char* b) { return a.text_ == std::string_view(b); }
+  friend bool operator==(const Str& a, const Str& b) {
+    return a.text_ == b.text_ && a.glyphs_ == b.glyphs_;
+  }
+  friend bool operator==(const Str& a, std::string_view b) {
+    return a.glyphs_.empty() && a.text_ == b;
+  }
+  friend bool operator==(const Str& a, const char* b) {
+    return a.glyphs_.empty() && a.text_ == std::string_view(b);
+  }
 
  private:
   void Recharge(int64_t newLength);
   void Uncharge() noexcept;
   std::string text_;
+  std::vector<uint16_t> glyphs_;
   StringSpace* space_ = nullptr;
   int64_t charged_ = 0;
 };

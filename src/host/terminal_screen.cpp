@@ -169,6 +169,7 @@ void TerminalScreen::Present(const platform::Pc& pc) {
   inFrame_ = true;
   if (!look.visible) SetVisibility(0);
   if (repaint_) writer_->Resize(size_.lines, size_.columns);
+  writer_->SetExtraGlyphs(&pc.glyphs, terminal_.utf8);
   writer_->Write(*cells, shown_, repaint_, output_);
   repaint_ = false;
   if (look.visible) {

@@ -136,18 +136,39 @@ void FrameWriter::WriteSegment(const CellArray& cells, const Segment& segment, s
   MoveCursor(segment.row, segment.column, out);
   SetLook(looks_[segment.attr], out);
   const Cell* now = &cells[segment.row * kScreenColumns];
-  for (int column = segment.column; column < segment.column + segment.length; ++column) {
+  const int end = segment.column + segment.length;
+  bool wideOpen = false;  // the cell before was the first half of a wide glyph, written whole
+  for (int column = segment.column; column < end; ++column) {
     const Glyph& glyph = GlyphOf(now[column]);
     const bool corner = column == codes_.columns - 1 && segment.row == codes_.lines - 1;
     if (corner && codes_.autoMargins && !codes_.pendingWrap) {
       WriteCorner(now, column, out);
+      wideOpen = false;
       continue;
     }
     // A cell skipped just before leaves the cursor somewhere unknown.
     if (!cursor_.columnKnown) MoveCursor(segment.row, column, out);
-    SetCharset(glyph.lineDrawing, out);
-    out += glyph.bytes;
+    // A glyph beyond the code page as its own text on a terminal that shows UTF-8; a wide one
+    // only when both its cells are written together, else each half shows its stand-in.
+    const uint16_t extension = CellExtension(now[column]);
+    const ExtraGlyph* extra = extraText_ && extra_ ? extra_->Find(extension) : nullptr;
+    bool sent = false;
+    if (extra && (extension & kRightHalf)) {
+      sent = wideOpen;
+    } else if (extra && (extra->width == 1 || (column + 1 < end && CellExtension(now[column + 1]) ==
+                                                                       (extension | kRightHalf)))) {
+      SetCharset(false, out);
+      out += extra->text;
+      sent = true;
+    }
+    wideOpen = sent && extra->width == 2 && !(extension & kRightHalf);
+    if (!sent) {
+      SetCharset(glyph.lineDrawing, out);
+      out += glyph.bytes;
+    }
     motion_.AfterGlyph(cursor_);
+    // A terminal may count a glyph's cells otherwise: the next cell is addressed afresh.
+    if (sent && !wideOpen) cursor_.columnKnown = false;
   }
 }
 

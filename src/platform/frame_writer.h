@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/cursor_motion.h"
+#include "platform/extra_glyphs.h"
 #include "platform/scroll_plan.h"
 #include "platform/sgr_transitions.h"
 #include "platform/shown_screen.h"
@@ -42,6 +43,12 @@ class FrameWriter {
   void Write(const CellArray& cells, ShownScreen& shown, bool clearFirst, std::string& out);
   // Appends the cheapest move of the cursor to a cell of the PC screen (one of the rows written).
   void MoveCursor(int row, int column, std::string& out);
+  // The glyphs beyond the code page that cell extensions refer to, and whether the terminal shows
+  // them as their UTF-8 text (else each cell shows its code page stand-in).
+  void SetExtraGlyphs(const ExtraGlyphs* table, bool showText) {
+    extra_ = table;
+    extraText_ = showText;
+  }
   // Forgets where the cursor is (something else wrote to the terminal).
   void ForgetCursor() { cursor_.Forget(); }
 
@@ -73,6 +80,8 @@ class FrameWriter {
   void EndFrame(std::string& out);
 
   TerminalCodes codes_;
+  const ExtraGlyphs* extra_ = nullptr;
+  bool extraText_ = false;
   std::array<Glyph, 256> glyphs_;
   std::array<Look, 256> looks_;
   int rows_ = kScreenRows;  // rows of the PC screen the terminal has

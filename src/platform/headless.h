@@ -108,7 +108,7 @@ class HeadlessBackend : public Backend {
 
   std::vector<ToneRecord> tones;
   // The cells of the screen as each tone sounded.
-  std::vector<std::array<uint16_t, kScreenCells>> screensAtTones;
+  std::vector<CellArray> screensAtTones;
   double clock = 0;
   int pumps = 0;
   // Idle looks without a key before the program counts as stuck.

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/extra_glyphs.h"
 #include "platform/keys.h"
 #include "platform/printer_port.h"
 
@@ -24,10 +25,28 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 constexpr int kScreenCells = kScreenRows * kScreenColumns;
 
-// One cell of the text screen: the code page 437 character in the low byte, the attribute in the
-// next byte.
-using Cell = uint16_t;
+// One cell of the text screen: the code page 437 character in bits 0-7, the attribute in bits
+// 8-15 and, in bits 16-31, the extension: the number of a glyph beyond the code page (see
+// extra_glyphs.h; 0 for none), whose stand-in the character then is. A cell written from a
+// character and an attribute alone has no extension; only a change of the attribute alone must
+// keep it.
+using Cell = uint32_t;
 using CellArray = std::array<Cell, kScreenCells>;
+
+constexpr int kCellExtensionShift = 16;
+constexpr uint8_t CellChar(Cell cell) {
+  return static_cast<uint8_t>(cell & 0xFF);
+}
+constexpr uint8_t CellAttr(Cell cell) {
+  return static_cast<uint8_t>((cell >> 8) & 0xFF);
+}
+constexpr uint16_t CellExtension(Cell cell) {
+  return static_cast<uint16_t>(cell >> kCellExtensionShift);
+}
+constexpr Cell MakeCell(uint8_t ch, uint8_t attr, uint16_t extension = 0) {
+  return static_cast<Cell>(ch) | (static_cast<Cell>(attr) << 8) |
+         (static_cast<Cell>(extension) << kCellExtensionShift);
+}
 
 // The video adapter as the identification services and status ports present it. The defaults
 // describe a colour VGA, which is what the terminal backend answers as.
@@ -64,8 +83,11 @@ class Pc {
   // The PC on a backend, with a printer on its parallel port.
   Pc(Backend& backend, PrinterPort& printer);
 
-  // --- cell memory: 25 x 80 cells, character in the low byte, attribute in the high byte
+  // --- cell memory: 25 x 80 cells, character in the low byte, attribute in the next byte, the
+  // extension above them
   CellArray cells{};
+  // The glyphs the extensions of the cells refer to; entries stay for the whole session.
+  ExtraGlyphs glyphs;
 
   // --- video services
   int Columns() const { return kScreenColumns; }  // video 0Fh: columns of the current mode

@@ -94,7 +94,7 @@ void PaintArea(Toolkit& tk, int top, int left, int bottom, int right, int attr) 
   ShowMouse(tk);
 }
 
-void SaveArea(Toolkit& tk, int top, int left, int bottom, int right, uint16_t* buffer) {
+void SaveArea(Toolkit& tk, int top, int left, int bottom, int right, platform::Cell* buffer) {
   EnsureDisplayDetected(tk);
   HideMouse(tk);
   ForEachCell(tk, top, left, bottom, right,
@@ -102,7 +102,8 @@ void SaveArea(Toolkit& tk, int top, int left, int bottom, int right, uint16_t* b
   ShowMouse(tk);
 }
 
-void RestoreArea(Toolkit& tk, int top, int left, int bottom, int right, const uint16_t* buffer) {
+void RestoreArea(Toolkit& tk, int top, int left, int bottom, int right,
+                 const platform::Cell* buffer) {
   EnsureDisplayDetected(tk);
   HideMouse(tk);
   ForEachCell(tk, top, left, bottom, right,

@@ -23,9 +23,10 @@ void ClearArea(Toolkit& tk, int top, int left, int bottom, int right, int attr);
 void PaintArea(Toolkit& tk, int top, int left, int bottom, int right, int attr);
 // Copies the cells, row by row from the top and each row from the left, into buffer, which must
 // hold AreaCellCount elements.
-void SaveArea(Toolkit& tk, int top, int left, int bottom, int right, uint16_t* buffer);
+void SaveArea(Toolkit& tk, int top, int left, int bottom, int right, platform::Cell* buffer);
 // Puts the elements of buffer back onto the cells in the order SaveArea wrote them.
-void RestoreArea(Toolkit& tk, int top, int left, int bottom, int right, const uint16_t* buffer);
+void RestoreArea(Toolkit& tk, int top, int left, int bottom, int right,
+                 const platform::Cell* buffer);
 // (bottom - top + 1) * (right - left + 1), each factor modulo 256: the elements SaveArea writes.
 int AreaCellCount(int top, int left, int bottom, int right);
 

@@ -206,6 +206,36 @@ void SeekFile(Toolkit& tk, FileHandle handle, int32_t position) {
   guard.Call(guard.dos().Seek(static_cast<uint16_t>(handle), position, 0, reached));
 }
 
+std::string ReadFileStart(Toolkit& tk, FileHandle handle, size_t maxBytes, bool& whole) {
+  Guard guard(tk);
+  whole = false;
+  std::string bytes;
+  const auto h = static_cast<uint16_t>(handle);
+  uint32_t reached = 0;
+  if (handle == 0) {
+    guard.Store(kCodeBadHandle);
+    return bytes;
+  }
+  if (guard.Call(guard.dos().Seek(h, 0, 0, reached)) != Outcome::kOk) return bytes;
+  constexpr size_t kPiece = 16384;
+  while (bytes.size() < maxBytes) {
+    const size_t had = bytes.size();
+    const size_t want = std::min(kPiece, maxBytes - had);
+    bytes.resize(had + want);
+    uint16_t got = 0;
+    const Outcome read = guard.Call(guard.dos().Read(
+        h, reinterpret_cast<uint8_t*>(bytes.data() + had), static_cast<uint16_t>(want), got));
+    bytes.resize(had + (read == Outcome::kOk ? got : 0));
+    if (read != Outcome::kOk) return bytes;
+    if (got == 0) {
+      whole = true;
+      break;
+    }
+  }
+  guard.Call(guard.dos().Seek(h, 0, 0, reached));
+  return bytes;
+}
+
 int16_t FileAtEnd(Toolkit& tk, FileHandle handle) {
   Guard guard(tk);
   uint16_t h = static_cast<uint16_t>(handle);

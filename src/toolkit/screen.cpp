@@ -111,20 +111,20 @@ int CellNumber(Toolkit& tk, int row, int column) {
 void StoreCellChar(Toolkit& tk, int cell, uint8_t ch) {
   AccessCell(tk, [&] {
     if (!InMemory(cell)) return;
-    uint16_t& c = tk.pc.cells[cell];
-    c = static_cast<uint16_t>((c & 0xFF00) | ch);
+    platform::Cell& c = tk.pc.cells[cell];
+    c = (c & 0xFF00) | ch;
   });
 }
 
 void StoreCellAttr(Toolkit& tk, int cell, uint8_t attr) {
   AccessCell(tk, [&] {
     if (!InMemory(cell)) return;
-    uint16_t& c = tk.pc.cells[cell];
-    c = static_cast<uint16_t>((c & 0x00FF) | (attr << 8));
+    platform::Cell& c = tk.pc.cells[cell];
+    c = (c & ~platform::Cell{0xFF00}) | (platform::Cell{attr} << 8);
   });
 }
 
-void StoreCell(Toolkit& tk, int cell, uint16_t value) {
+void StoreCell(Toolkit& tk, int cell, platform::Cell value) {
   AccessCell(tk, [&] {
     if (InMemory(cell)) tk.pc.cells[cell] = value;
   });
@@ -137,6 +137,18 @@ void PutCell(Toolkit& tk, int cell, uint8_t ch, uint8_t attr) {
     StoreCell(tk, cell, CellValue(ch, attr));
 }
 
+void PutGlyphCell(Toolkit& tk, int cell, uint8_t ch, uint16_t extension, uint8_t attr) {
+  if (attr != kKeepAttr) {
+    StoreCell(tk, cell, platform::MakeCell(ch, attr, extension));
+    return;
+  }
+  AccessCell(tk, [&] {
+    if (!InMemory(cell)) return;
+    platform::Cell& c = tk.pc.cells[cell];
+    c = platform::MakeCell(ch, platform::CellAttr(c), extension);
+  });
+}
+
 uint8_t LoadCellChar(Toolkit& tk, int cell) {
   uint8_t ch = 0;
   AccessCell(tk, [&] {
@@ -145,8 +157,8 @@ uint8_t LoadCellChar(Toolkit& tk, int cell) {
   return ch;
 }
 
-uint16_t LoadCell(Toolkit& tk, int cell) {
-  uint16_t value = 0;
+platform::Cell LoadCell(Toolkit& tk, int cell) {
+  platform::Cell value = 0;
   AccessCell(tk, [&] {
     if (InMemory(cell)) value = tk.pc.cells[cell];
   });
@@ -159,7 +171,7 @@ void MoveCells(Toolkit& tk, int from, int to, int n, bool backToFront) {
   // wrong way round repeats its first (or last) cells.
   auto moveOne = [&](int i) {
     AccessCell(tk, [&] {
-      uint16_t value = InMemory(from + i) ? tk.pc.cells[from + i] : 0;
+      platform::Cell value = InMemory(from + i) ? tk.pc.cells[from + i] : 0;
       if (InMemory(to + i)) tk.pc.cells[to + i] = value;
     });
   };
@@ -170,7 +182,7 @@ void MoveCells(Toolkit& tk, int from, int to, int n, bool backToFront) {
   }
 }
 
-void FillCells(Toolkit& tk, int cell, int n, uint16_t value) {
+void FillCells(Toolkit& tk, int cell, int n, platform::Cell value) {
   if (n <= 0) return;
   if (tk.screen.retracePort == 0 && InMemory(cell) && InMemory(cell + n - 1)) {
     std::fill_n(tk.pc.cells.begin() + cell, n, value);

@@ -3,8 +3,10 @@
 //
 // Cells are addressed by cell number: the cell at row r, column c (both from 1) is number
 // (r - 1) * columns + (c - 1), with the column count of the current video mode, so a run that
-// passes the last column goes on at column 1 of the next row. A cell is 16 bits: the character in
-// the low byte, its attribute in the high byte.
+// passes the last column goes on at column 1 of the next row. A cell (platform::Cell) holds the
+// character in the low byte, its attribute in the next byte and the extension of a glyph beyond
+// the code page above them: writing a character (with or without its attribute) leaves a plain
+// cell, changing the attribute alone keeps the glyph.
 #pragma once
 
 #include <cstdint>
@@ -46,22 +48,25 @@ void ShowMouse(Toolkit& tk);
 // characters only.
 constexpr int kKeepAttr = 255;
 
-inline uint16_t CellValue(uint8_t ch, uint8_t attr) {
-  return static_cast<uint16_t>(ch | (attr << 8));
+inline platform::Cell CellValue(uint8_t ch, uint8_t attr) {
+  return platform::MakeCell(ch, attr);
 }
 // The cell number of row, column (from 1) with the current mode's column count.
 int CellNumber(Toolkit& tk, int row, int column);
 void StoreCellChar(Toolkit& tk, int cell, uint8_t ch);
 void StoreCellAttr(Toolkit& tk, int cell, uint8_t attr);
-void StoreCell(Toolkit& tk, int cell, uint16_t value);
+void StoreCell(Toolkit& tk, int cell, platform::Cell value);
 // Writes a character with attr, or the character alone when attr is KeepAttr.
 void PutCell(Toolkit& tk, int cell, uint8_t ch, uint8_t attr);
+// PutCell for a cell with a glyph beyond the code page (extension 0: a plain cell); with
+// KeepAttr the attribute stays.
+void PutGlyphCell(Toolkit& tk, int cell, uint8_t ch, uint16_t extension, uint8_t attr);
 uint8_t LoadCellChar(Toolkit& tk, int cell);
-uint16_t LoadCell(Toolkit& tk, int cell);
+platform::Cell LoadCell(Toolkit& tk, int cell);
 // Copies n cells from `from` to `to`, front to back, or back to front when backToFront is set
 // (which a copy to higher cell numbers over an overlapping run needs). n <= 0 does nothing.
 void MoveCells(Toolkit& tk, int from, int to, int n, bool backToFront);
 // Writes value into n cells from cell on. n <= 0 does nothing.
-void FillCells(Toolkit& tk, int cell, int n, uint16_t value);
+void FillCells(Toolkit& tk, int cell, int n, platform::Cell value);
 
 }  // namespace manual::toolkit

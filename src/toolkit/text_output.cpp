@@ -30,10 +30,33 @@ void PutLineWindowAt(Toolkit& tk, int row, int column, const console::Str* first
     int cell = topLeft + k * columns;
     // Characters firstChar onward (counted from 1) while they last, then spaces. A position
     // before the first character has no character either and shows as a space.
+    if (line.glyphs().empty()) {
+      for (int j = 0; j < width; ++j) {
+        int64_t position = static_cast<int64_t>(firstChar) + j;
+        uint8_t ch = position >= 1 && position <= line.size() ? line.at(position - 1) : ' ';
+        PutCell(tk, cell + j, ch, a);
+      }
+      continue;
+    }
+    // A text with glyphs beyond the code page. Half of a wide character cut off by either edge
+    // of the block shows as a space.
     for (int j = 0; j < width; ++j) {
       int64_t position = static_cast<int64_t>(firstChar) + j;
-      uint8_t ch = position >= 1 && position <= line.size() ? line.at(position - 1) : ' ';
-      PutCell(tk, cell + j, ch, a);
+      uint8_t ch = ' ';
+      uint16_t extension = 0;
+      if (position >= 1 && position <= line.size()) {
+        const int i = static_cast<int>(position - 1);
+        ch = line.at(i);
+        extension = line.glyphAt(i);
+        const bool rightHalf = (extension & platform::kRightHalf) != 0;
+        const bool leftHalf = !rightHalf && extension != 0 && i + 1 < line.size() &&
+                              line.glyphAt(i + 1) == (extension | platform::kRightHalf);
+        if ((rightHalf && j == 0) || (leftHalf && j == width - 1)) {
+          ch = ' ';
+          extension = 0;
+        }
+      }
+      PutGlyphCell(tk, cell + j, ch, extension, a);
     }
   }
 }

@@ -1,6 +1,10 @@
 #include "viewer/line_clean.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/document_text.h"
 
 namespace manual::viewer {
 
@@ -73,6 +77,25 @@ void CleanLine(Str& text, int stripFlag) {
     StripHighBits(text);
     ReplaceControls(text, Str());
   }
+}
+
+void CleanUtf8Line(Str& text, int stripFlag, bool withMark, platform::ExtraGlyphs& table) {
+  const std::string_view bytes = text.view();
+  if (platform::AsciiPrefixLength(bytes) == bytes.size()) {
+    CleanLine(text, stripFlag);
+    return;
+  }
+  // Working buffers kept from line to line.
+  thread_local std::string chars;
+  thread_local std::vector<uint16_t> glyphs;
+  platform::DecodeLineCells(bytes, kCleanTabWidth, withMark, table, chars, glyphs);
+  text.assign(chars);
+  if (stripFlag != 0) {
+    StripHighBits(text);
+    ReplaceControls(text, Str());
+    return;
+  }
+  if (!glyphs.empty()) text.SetGlyphs(glyphs);
 }
 
 int16_t TextLength(const Str& text) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/str.h"
+#include "platform/extra_glyphs.h"
 
 namespace manual::viewer {
 
@@ -18,6 +19,12 @@ console::Str ExpandTabs(const console::Str& text, int tabWidth);
 // Expands TABs with width 8; with a non-zero stripFlag also clears bit 7 of every character and
 // turns every character below 32 into a space.
 void CleanLine(console::Str& text, int stripFlag);
+// CleanLine for a line of a UTF-8 document: its bytes become one character per cell, with the
+// glyphs beyond the code page in `table` (platform::DecodeLineCells), TABs expanded with width 8;
+// withMark drops a byte-order mark at its start. With a non-zero stripFlag the cells are then
+// stripped as CleanLine strips them and keep no glyphs. A line of ASCII alone is cleaned exactly
+// as CleanLine cleans it.
+void CleanUtf8Line(console::Str& text, int stripFlag, bool withMark, platform::ExtraGlyphs& table);
 // Non-overlapping occurrences of pattern in text; "?" in the pattern matches any one character.
 int16_t CountMatches(const console::Str& text, const console::Str& pattern);
 int16_t TextLength(const console::Str& text);

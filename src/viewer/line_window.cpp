@@ -1,6 +1,7 @@
 #include "viewer/line_window.h"
 
 #include <algorithm>
+#include <string>
 
 #include "console/console.h"
 #include "toolkit/text_output.h"
@@ -40,6 +41,16 @@ Str& Slot(LineWindow& w, int slot) {
   return w.windowLines[static_cast<size_t>(slot)];
 }
 
+// Finds what the document just opened is written in; the file is at its start afterwards.
+void DetectDocumentEncoding(LineWindow& w) {
+  bool whole = false;
+  const std::string start =
+      toolkit::ReadFileStart(w.tk, w.docHandle, platform::kEncodingSample, whole);
+  const platform::EncodingGuess guess = platform::DetectEncoding(start, whole);
+  w.encoding = guess.encoding;
+  w.markLength = static_cast<int16_t>(guess.markLength);
+}
+
 void Widen(LineWindow& w, const Str& cleaned) {
   w.widestLine = MaxOf(w.widestLine, TextLength(cleaned));
 }
@@ -54,6 +65,13 @@ void FitArrays(LineWindow& w) {
 }
 
 }  // namespace
+
+void CleanWindowLine(LineWindow& w, Str& text, int n) {
+  if (w.encoding == platform::TextEncoding::kUtf8)
+    CleanUtf8Line(text, w.cleanOption, n == 1 && w.markLength > 0, w.tk.pc.glyphs);
+  else
+    CleanLine(text, w.cleanOption);
+}
 
 int32_t LineStartOf(const LineWindow& w, int n) {
   if (n < 1 || n > kMaxLines || n >= static_cast<int>(w.lineStart.size())) return 0;
@@ -117,7 +135,7 @@ namespace {
 void ReadIndexedLine(LineWindow& w, int line, int slot, bool widen) {
   ReadWindowLine(w, slot);
   RecordNextStart(w, line, TextLength(Slot(w, slot)));
-  CleanLine(Slot(w, slot), w.cleanOption);
+  CleanWindowLine(w, Slot(w, slot), line);
   if (widen) Widen(w, Slot(w, slot));
 }
 }  // namespace
@@ -127,6 +145,7 @@ int16_t OpenWindow(LineWindow& w, const Str& fileName) {
   if (w.readBuffer.empty()) w.readBuffer = console::SpaceText(kReadBufferLength);
   toolkit::OpenFile(w.tk, fileName, w.docHandle);
   if (toolkit::FileErrorFlag(w.tk) == toolkit::kFileTrue) return toolkit::kFileFalse;
+  DetectDocumentEncoding(w);
   const int rows = w.windowRows;
   w.widestLine = 0;
   w.nextLine = 1;
@@ -149,7 +168,7 @@ void ScanNextLine(LineWindow& w) {
     w.scannedText.clear();
     JoinLine(w, w.scannedText);
     RecordNextStart(w, w.scanFrontier, TextLength(w.scannedText));
-    CleanLine(w.scannedText, w.cleanOption);
+    CleanWindowLine(w, w.scannedText, w.scanFrontier);
     Widen(w, w.scannedText);
     ++w.scanFrontier;
   } else {
@@ -204,7 +223,7 @@ void LineUp(LineWindow& w) {
   if (w.nextLine - rows > 1) {
     --w.nextLine;
     Str u = ReadLineAt(w, w.nextLine - rows);
-    CleanLine(u, w.cleanOption);
+    CleanWindowLine(w, u, w.nextLine - rows);
     Widen(w, u);
     RotateLinesDown(&Slot(w, 1), u, rows - 1);
   }
@@ -223,7 +242,7 @@ void PageUp(LineWindow& w) {
   for (int slot = 1; slot <= rows; ++slot) {
     if (FileAtEnd(w.tk, w.docHandle) == toolkit::kFileTrue) break;
     ReadWindowLine(w, slot);
-    CleanLine(Slot(w, slot), w.cleanOption);
+    CleanWindowLine(w, Slot(w, slot), w.nextLine - rows - 1 + slot);
     Widen(w, Slot(w, slot));
   }
 }
@@ -235,7 +254,7 @@ void GoTop(LineWindow& w) {
   for (int slot = 1; slot <= rows; ++slot) {
     if (FileAtEnd(w.tk, w.docHandle) == toolkit::kFileTrue) break;
     ReadWindowLine(w, slot);
-    CleanLine(Slot(w, slot), w.cleanOption);
+    CleanWindowLine(w, Slot(w, slot), slot);
   }
 }
 
@@ -246,7 +265,7 @@ void GoBottom(LineWindow& w) {
   for (int slot = 1; slot <= rows; ++slot) {
     SeekLine(w, w.nextLine);
     ReadWindowLine(w, slot);
-    CleanLine(Slot(w, slot), w.cleanOption);
+    CleanWindowLine(w, Slot(w, slot), w.nextLine);
     ++w.nextLine;
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/str.h"
+#include "platform/document_text.h"
 #include "toolkit/file_access.h"
 #include "toolkit/toolkit.h"
 
@@ -54,6 +55,10 @@ struct LineWindow {
   int16_t widestLine = 0;    // greatest cleaned length met so far
   console::Str scannedText;  // cleaned text of the line the scan indexed last
   toolkit::FileHandle docHandle = -1;
+  // What the document is written in, found when it is opened, and the length of the byte-order
+  // mark its first line starts with.
+  platform::TextEncoding encoding = platform::TextEncoding::kCp437;
+  int16_t markLength = 0;
   console::Str readBuffer;  // kReadBufferLength spaces: its length is the size of each read
 };
 
@@ -69,6 +74,10 @@ void ReleaseWindow(LineWindow& w);
 // holds (set by InitWindow). -1 when the document was opened, 0 when opening failed (FileError
 // tells why; nothing is read).
 int16_t OpenWindow(LineWindow& w, const console::Str& fileName);
+
+// Cleans the raw text of document line n as the document's encoding asks: CleanLine for code page
+// 437, CleanUtf8Line (the mark dropped from line 1) for UTF-8.
+void CleanWindowLine(LineWindow& w, console::Str& text, int n);
 
 // lineStart(n); 0 for an entry never computed and for a number outside 1 to kMaxLines.
 int32_t LineStartOf(const LineWindow& w, int n);

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "platform/document_text.h"
 #include "toolkit/boxes.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/file_access.h"
@@ -24,7 +26,7 @@ constexpr int kEscapeCode = 27;
 // Returns the text as edited (EditText) and its length up to the last non-space.
 void RunDialog(Viewer& v, Str& editText, int& editLength) {
   toolkit::Toolkit& tk = v.tk;
-  std::vector<uint16_t> saved(static_cast<size_t>(toolkit::AreaCellCount(4, 1, 9, 80)));
+  std::vector<platform::Cell> saved(static_cast<size_t>(toolkit::AreaCellCount(4, 1, 9, 80)));
   toolkit::SaveArea(tk, 4, 1, 9, 80, saved.data());
   toolkit::ClearArea(tk, 4, 10, 8, 70, kDialogAttr);
   toolkit::DrawBox(tk, 4, 10, 8, 70, 2, kDialogAttr);
@@ -43,7 +45,7 @@ void RunDialog(Viewer& v, Str& editText, int& editLength) {
 
 void ShowNotFound(Viewer& v) {
   toolkit::Toolkit& tk = v.tk;
-  std::vector<uint16_t> saved(static_cast<size_t>(toolkit::AreaCellCount(4, 1, 7, 80)));
+  std::vector<platform::Cell> saved(static_cast<size_t>(toolkit::AreaCellCount(4, 1, 7, 80)));
   toolkit::SaveArea(tk, 4, 1, 7, 80, saved.data());
   toolkit::ClearArea(tk, 4, 30, 6, 49, kDialogAttr);
   toolkit::DrawBox(tk, 4, 30, 6, 49, 2, kDialogAttr);
@@ -92,11 +94,55 @@ void NextSearchLine(Viewer& v) {
   }
 }
 
+// The cleaned text of the search line of a UTF-8 document: the scan's own when it has just
+// indexed that line, else the line read and cleaned.
+Str CleanTextOfSearchLine(Viewer& v) {
+  const SearchState& s = v.search;
+  LineWindow& w = v.window;
+  if (!(s.searchLine < w.scanFrontier || w.scanComplete != 0)) {
+    ScanNextLine(w);
+    if (w.scanFrontier > s.searchLine) return w.scannedText;
+  }
+  Str text = ReadLineAt(w, s.searchLine);
+  CleanWindowLine(w, text, s.searchLine);
+  return text;
+}
+
+// Whether any of the n cells of text from index `at` on shows a glyph beyond the code page.
+bool HasGlyphs(const Str& text, int at, int n) {
+  if (text.glyphs().empty()) return false;
+  for (int i = at; i < at + n; ++i)
+    if (text.glyphAt(i) != 0) return true;
+  return false;
+}
+
+// FindHit for a UTF-8 document, whose cleaned lines hold one character per cell. The search text
+// is code page 437, and a cell shows one of its characters exactly when it is a plain cell of
+// that code (a cell with a glyph shows a character the code page lacks, or one with marks); so a
+// hit is where the folded text of the cells holds the search text over plain cells only. Its
+// column and length count cells.
+bool FindHitByCharacters(Viewer& v) {
+  SearchState& s = v.search;
+  const int length = console::LengthOf(s.searchText);
+  for (;;) {
+    if (s.matchColumn == 0) s.searchLineText = CleanTextOfSearchLine(v);
+    const Str folded = console::UpperCase(s.searchLineText);
+    int at = console::FindText(s.matchColumn + 1, folded, s.searchText);
+    while (at != 0 && HasGlyphs(s.searchLineText, at - 1, length))
+      at = at < folded.size() ? console::FindText(at + 1, folded, s.searchText) : 0;
+    s.matchColumn = at;
+    if (s.matchColumn != 0) return true;
+    NextSearchLine(v);
+    if (s.searchWrapped && s.searchLine > s.searchStartLine && !s.matchFound) return false;
+  }
+}
+
 // Looks for the search text from where the search stands, line by line, wrapping round at the
 // end. True at a hit (searchLine, matchColumn); false when the search came round past its start
 // without any hit.
 bool FindHit(Viewer& v) {
   SearchState& s = v.search;
+  if (v.window.encoding == platform::TextEncoding::kUtf8) return FindHitByCharacters(v);
   for (;;) {
     if (s.matchColumn == 0) s.searchLineText = TextOfSearchLine(v);
     s.searchLineText = console::UpperCase(s.searchLineText);

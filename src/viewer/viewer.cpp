@@ -23,7 +23,7 @@ Str Chars(std::initializer_list<uint8_t> codes) {
 
 // Gives up the view's tables and strings: the saved screen, the title, the window's lines.
 void ReleaseView(Viewer& v) {
-  std::vector<uint16_t>().swap(v.view.frameSave);
+  std::vector<platform::Cell>().swap(v.view.frameSave);
   v.view.titleLine.clear();
   ReleaseWindow(v.window);
 }

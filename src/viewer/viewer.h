@@ -53,7 +53,7 @@ struct ViewState {
   int barAttr = 113;   // colour of the scroll bars: textAttr with its two colours exchanged
   int savedAttr = 31;  // textAttr as the frame was drawn; every redraw sets textAttr back to it
   int cleanOption = 0;
-  std::vector<uint16_t> frameSave;
+  std::vector<platform::Cell> frameSave;
   console::Str titleLine;
   console::Str statusLine;
   MarkerState markers;

@@ -321,7 +321,7 @@ struct PaperScreen : testing::LookLog {
   }
 };
 
-std::vector<std::string> RowsOf(const std::array<uint16_t, platform::kScreenCells>& cells) {
+std::vector<std::string> RowsOf(const platform::CellArray& cells) {
   std::vector<std::string> rows;
   for (int r = 0; r < 25; ++r) {
     std::string row;

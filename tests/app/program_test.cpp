@@ -151,7 +151,7 @@ TEST(ProgramEntryTest, MemoryRunningOutShowsTheMemoryMessage) {
   dir.Write("MANUAL.TXT", testing::CrLfLines(40));
   Session s;
   int pumps = 0;
-  std::array<uint16_t, platform::kScreenCells> shown{};
+  platform::CellArray shown{};
   s.backend.onPump = [&](platform::Pc& pc, int) {
     ++pumps;
     if (pumps == 2) throw std::bad_alloc();

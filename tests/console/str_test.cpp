@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "support/files.h"
 
@@ -221,6 +222,35 @@ TEST(ErrorDispatch, ErrorInsideHandlerGoesToTheCaller) {
             }),
             5);
   EXPECT_EQ(handled, 1);
+}
+
+// The glyph extensions a line of a UTF-8 document carries go wherever its text goes, and writing
+// plain characters leaves none behind.
+TEST(StrGlyphs, TravelWithTheTextAndGoWithPlainWrites) {
+  Str line("a-b");
+  line.SetGlyphs({0, 5, 0});
+  Str copy(line);
+  EXPECT_EQ(copy.glyphs(), (std::vector<uint16_t>{0, 5, 0}));
+  Str assigned;
+  assigned = line;
+  EXPECT_EQ(assigned, line);
+  Str other("a-b");
+  EXPECT_FALSE(other == line) << "the same stand-ins with other glyphs are another text";
+  other.swap(copy);
+  EXPECT_EQ(other.glyphAt(1), 5);
+  EXPECT_TRUE(copy.glyphs().empty());
+  Str moved(std::move(other));
+  EXPECT_EQ(moved.glyphAt(1), 5);
+
+  moved.append("cd");
+  EXPECT_EQ(moved.glyphs(), (std::vector<uint16_t>{0, 5, 0, 0, 0}));
+  moved.resize(2);
+  EXPECT_EQ(moved.glyphs(), (std::vector<uint16_t>{0, 5}));
+  moved.set(1, '=');
+  EXPECT_EQ(moved.glyphAt(1), 0);
+  line.assign("plain");
+  EXPECT_TRUE(line.glyphs().empty());
+  EXPECT_EQ(line, "plain");
 }
 
 }  // namespace

@@ -437,7 +437,7 @@ TEST_P(FrameWriterTest, EveryFrameLeavesExactlyItsCells) {
         break;
       }
       case 3:  // everything new
-        for (uint16_t& cell : cells) cell = RandomCell();
+        for (Cell& cell : cells) cell = RandomCell();
         what = "new screen";
         break;
       case 4:  // the corners and the last column

@@ -25,7 +25,7 @@ class LookLog {
     size_t printerCancels;  // passes the printer had dropped
 
     bool Waited() const { return waitMs != 0; }
-    uint16_t Cell(int row, int column) const { return cells[(row - 1) * 80 + (column - 1)]; }
+    platform::Cell Cell(int row, int column) const { return cells[(row - 1) * 80 + (column - 1)]; }
     uint8_t Char(int row, int column) const { return CharAt(cells, row, column); }
     uint8_t Attr(int row, int column) const { return AttrAt(cells, row, column); }
     std::string Row(int row, int first = 1, int last = 80) const {

@@ -1,5 +1,8 @@
 #include "support/screen.h"
 
+#include "platform/cp437.h"
+#include "platform/utf8.h"
+
 namespace manual::testing {
 
 uint8_t CharAt(const Cells& cells, int row, int column) {
@@ -24,6 +27,25 @@ std::string ScreenDump(const Cells& cells) {
       s.push_back(ch >= 32 && ch < 127 ? static_cast<char>(ch) : '.');
     }
     s.push_back('\n');
+  }
+  return s;
+}
+
+}  // namespace manual::testing
+
+namespace manual::testing {
+
+std::string RowAsShown(const Cells& cells, const platform::ExtraGlyphs& glyphs, int row, int first,
+                       int last) {
+  std::string s;
+  for (int c = first; c <= last; ++c) {
+    const platform::Cell cell = cells[(row - 1) * 80 + (c - 1)];
+    const uint16_t extension = platform::CellExtension(cell);
+    if (extension & platform::kRightHalf) continue;
+    if (const platform::ExtraGlyph* glyph = glyphs.Find(extension))
+      s += glyph->text;
+    else
+      platform::AppendUtf8(platform::Cp437ToUnicode(platform::CellChar(cell)), s);
   }
   return s;
 }

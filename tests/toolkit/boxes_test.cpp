@@ -185,7 +185,7 @@ TEST_F(ToolkitTest, SaveAreaWritesCellsRowByRowIntoExactlyAreaCellCountElements)
   FillPattern();
   const int top = 3, left = 78, bottom = 5, right = 80;
   int count = AreaCellCount(top, left, bottom, right);
-  std::vector<uint16_t> buffer(count + 4, 0xBEEF);
+  std::vector<platform::Cell> buffer(count + 4, 0xBEEF);
   SaveArea(tk, top, left, bottom, right, buffer.data() + 2);
   EXPECT_EQ(buffer[0], 0xBEEF);
   EXPECT_EQ(buffer[1], 0xBEEF);
@@ -201,7 +201,7 @@ TEST_F(ToolkitTest, SaveDrawRestoreLeavesTheScreenExactlyAsBefore) {
   FillPattern();
   SetCursor(6, 11);
   auto before = Snapshot();
-  std::vector<uint16_t> buffer(AreaCellCount(4, 1, 9, 80));
+  std::vector<platform::Cell> buffer(AreaCellCount(4, 1, 9, 80));
   SaveArea(tk, 4, 1, 9, 80, buffer.data());
   // A pop-up as the search prompt draws it.
   ClearArea(tk, 4, 10, 8, 70, 112);
@@ -217,7 +217,7 @@ TEST_F(ToolkitTest, SaveDrawRestoreLeavesTheScreenExactlyAsBefore) {
 
 TEST_F(ToolkitTest, RestoreAreaElsewhereCopiesTheBlock) {
   FillPattern();
-  uint16_t buffer[6];
+  platform::Cell buffer[6];
   SaveArea(tk, 1, 1, 2, 3, buffer);
   RestoreArea(tk, 20, 50, 21, 52, buffer);
   for (int i = 0; i < 2; ++i)
@@ -225,7 +225,7 @@ TEST_F(ToolkitTest, RestoreAreaElsewhereCopiesTheBlock) {
 }
 
 TEST_F(ToolkitTest, AreaRoutinesNeverMoveOrReshapeTheCursor) {
-  uint16_t buffer[9];
+  platform::Cell buffer[9];
   SetCursor(12, 34);
   pc.cursorStart = 0x26;
   pc.cursorEnd = 7;

@@ -113,7 +113,7 @@ struct RoutineCase {
 };
 
 std::vector<RoutineCase> Routines() {
-  static uint16_t buffer[16];
+  static platform::Cell buffer[16];
   return {
       {"PutText", [](Toolkit& tk) { PutText(tk, "ab", 7); }, true},
       {"PutLineWindow",
@@ -200,7 +200,7 @@ class RetraceTest : public ToolkitTest {
 TEST_F(RetraceTest, EveryCellWriteFollowsItsOwnRetraceOnACga) {
   UseCga();
   int cell = CellNumber(tk, 3, 5);
-  uint16_t saved[6];
+  platform::Cell saved[6];
   for (int i = 0; i < 6; ++i) saved[i] = static_cast<uint16_t>(0x4141 + i);
   struct Case {
     const char* name;
@@ -248,10 +248,10 @@ TEST_F(RetraceTest, EveryCellLoadFollowsItsOwnRetraceOnACga) {
   };
   std::vector<Case> cases = {
       {"LoadCellChar", {cell}, [&] { return std::vector<int>{LoadCellChar(tk, cell)}; }},
-      {"LoadCell", {cell}, [&] { return std::vector<int>{LoadCell(tk, cell)}; }},
+      {"LoadCell", {cell}, [&] { return std::vector<int>{static_cast<int>(LoadCell(tk, cell))}; }},
       {"SaveArea", area,
        [&] {
-         uint16_t buffer[6];
+         platform::Cell buffer[6];
          SaveArea(tk, 1, 1, 2, 3, buffer);
          return std::vector<int>(buffer, buffer + 6);
        }},
@@ -404,7 +404,7 @@ TEST_F(ToolkitTest, WithoutAMouseDriverDetectMouseFindsNoneAndTheHooksStayInert)
   DetectMouse(tk, result);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(tk.screen.mousePresent, 0);
-  uint16_t buffer[4];
+  platform::Cell buffer[4];
   PutText(tk, "x", 7);
   PaintArea(tk, 1, 1, 2, 2, 7);
   SaveArea(tk, 1, 1, 2, 2, buffer);
@@ -423,7 +423,7 @@ TEST_F(ToolkitTest, WithAMouseTheRoutinesThatHideThePointerShowItAgain) {
   ShowMouse(tk);  // the reset left the pointer hidden
   ASSERT_EQ(pc.mousePointerLevel, 0);
 
-  uint16_t buffer[4];
+  platform::Cell buffer[4];
   console::Str line("line");
   struct Case {
     const char* name;

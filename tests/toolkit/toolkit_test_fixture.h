@@ -23,7 +23,7 @@ class ToolkitTest : public ::testing::Test, protected manual::testing::HeadlessM
   Toolkit tk{con};
 
   static int Index(int row, int column) { return (row - 1) * 80 + (column - 1); }
-  uint16_t Cell(int row, int column) const { return pc.cells[Index(row, column)]; }
+  platform::Cell Cell(int row, int column) const { return pc.cells[Index(row, column)]; }
   uint8_t Char(int row, int column) const { return Cell(row, column) & 0xFF; }
   uint8_t Attr(int row, int column) const { return Cell(row, column) >> 8; }
   void SetCell(int row, int column, uint8_t ch, uint8_t attr) {
@@ -43,10 +43,9 @@ class ToolkitTest : public ::testing::Test, protected manual::testing::HeadlessM
     for (int i = 0; i < platform::kScreenCells; ++i)
       pc.cells[i] = static_cast<uint16_t>(('!' + i % 90) | (((i * 7) % 254) << 8));
   }
-  std::array<uint16_t, platform::kScreenCells> Snapshot() const { return pc.cells; }
+  platform::CellArray Snapshot() const { return pc.cells; }
   // The cells that differ between two snapshots, as cell numbers.
-  static std::vector<int> Changed(const std::array<uint16_t, platform::kScreenCells>& a,
-                                  const std::array<uint16_t, platform::kScreenCells>& b) {
+  static std::vector<int> Changed(const platform::CellArray& a, const platform::CellArray& b) {
     std::vector<int> out;
     for (int i = 0; i < platform::kScreenCells; ++i)
       if (a[i] != b[i]) out.push_back(i);
@@ -94,7 +93,7 @@ class AccessTrace {
 
   platform::Pc& pc_;
   std::vector<int> stamped_;
-  std::array<uint16_t, platform::kScreenCells> seen_;
+  platform::CellArray seen_;
   std::string events_;
   std::string readings_;  // the readings alone, 'R' or 'r'
 };

@@ -10,7 +10,7 @@
 namespace manual::viewer {
 namespace {
 
-using Cells = std::array<uint16_t, platform::kScreenCells>;
+using Cells = platform::CellArray;
 
 // A document of `count` plain lines with `text` put on the given lines.
 std::string With(int count, const std::vector<std::pair<int, std::string>>& special) {

@@ -9,7 +9,7 @@
 namespace manual::viewer {
 namespace {
 
-using Cells = std::array<uint16_t, platform::kScreenCells>;
+using Cells = platform::CellArray;
 
 TEST_F(ViewerTest, FirstScreenCellForCell) {
   Doc(testing::CrLfLines(30));
