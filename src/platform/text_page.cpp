@@ -13,20 +13,21 @@ constexpr double kSmallestArea = 72;  // points: below this a sheet cannot hold 
 const Sheet kLetter{612, 792, 18, 18, 36, 36};
 
 // With a decimal point whatever the locale, as the formatter reads numbers: four decimals,
-// rounded half away from zero. Worked out in whole numbers, so that the reader carries no
-// floating-point formatting (which would also load the maths library).
+// rounded to the nearest ten-thousandth, a half to the even one. Worked out in whole numbers,
+// so that the reader carries no floating-point formatting (which would also load the maths
+// library).
 std::string Number(double value) {
   constexpr double kLargest = 1e13;  // far beyond any page setting; whole ten-thousandths fit
   if (!(value > -kLargest && value < kLargest)) return "0";
-  double scaled = value * 10000;
-  auto units = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
-  std::string text = units < 0 ? "-" : "";
-  unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
-                                           : static_cast<unsigned long long>(units);
-  std::string digits = std::to_string(magnitude);
+  const bool negative = value < 0;
+  const double scaled = (negative ? -value : value) * 10000;
+  auto units = static_cast<unsigned long long>(scaled);
+  const double fraction = scaled - static_cast<double>(units);
+  if (fraction > 0.5 || (fraction == 0.5 && (units & 1) != 0)) ++units;
+  std::string digits = std::to_string(units);
   if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
-  text += digits.substr(0, digits.size() - 4) + "." + digits.substr(digits.size() - 4);
-  return text;
+  return std::string(negative && units != 0 ? "-" : "") + digits.substr(0, digits.size() - 4) +
+         "." + digits.substr(digits.size() - 4);
 }
 
 // A margin in whole units, rounded up (negative margins count as none). Worked out here rather

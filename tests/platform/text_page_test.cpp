@@ -123,7 +123,7 @@ TEST(TextPageTest, TheSheetStaysUprightWhateverTheDefaultOrientation) {
 }
 
 // cpi and lpi go out with four decimals and a decimal point, rounded to the nearest
-// ten-thousandth, as the formatter reads them.
+// ten-thousandth (a half to the even one), as the formatter reads them. Letter's cpi is 10.03125.
 TEST(TextPageTest, NumbersAreWrittenWithFourDecimals) {
   const struct {
     double value;
