@@ -14,6 +14,7 @@ source "$(dirname "$0")/x11_lib.sh"
 e2e_init "${1:-}"
 x11_require Xvfb xdotool xwd perl script
 W="$E2E_WORK"
+TOOLS="$(cd "$(dirname "$0")/../tools" && pwd)"
 
 dir="$(e2e_dir)"
 # Line N of the manual: 30 characters that differ, place by place, from those of every other
@@ -25,21 +26,6 @@ line() {
 }
 for i in $(seq 1 60); do printf '%s\r\n' "$(line "$i")"; done >"$dir/MANUAL.TXT"
 
-# Reads what one key sends, raw, and prints it in hex; the file ready says it is reading.
-cat >"$W/key.pl" <<'PERL'
-open(my $tty, "+<", "/dev/tty") or die "no terminal: $!";
-chomp(my $saved = `stty -g </dev/tty`);
-system("stty raw -echo </dev/tty");
-open(my $mark, ">", "$ARGV[0]"); close($mark);
-my ($bytes, $ready) = ("", "");
-vec($ready, fileno($tty), 1) = 1;
-if (select(my $r = $ready, undef, undef, 10) > 0) {
-  select(undef, undef, undef, 0.2);
-  sysread($tty, $bytes, 100);
-}
-system("stty $saved </dev/tty");
-print unpack("H*", $bytes), "\n";
-PERL
 
 # How many times the reader has written TEXT so far.
 written() { grep -aoF -- "$1" "$T/out.log" 2>/dev/null | wc -l; }
@@ -76,7 +62,7 @@ INNER
   cat >"$T/inside.sh" <<INSIDE
 cd '$dir' && script -qfc 'sh $T/inner.sh' '$T/out.log'
 mv '$T/status.tmp' '$T/status'
-perl '$W/key.pl' '$T/ready' >'$T/key.tmp'
+perl '$TOOLS/key_sent.pl' '$T/ready' >'$T/key.tmp'
 mv '$T/key.tmp' '$T/key'
 exec sleep 100000
 INSIDE

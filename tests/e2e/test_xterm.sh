@@ -8,36 +8,11 @@
 #
 # Skipped (status 77, which CTest reports as skipped) where no X server can be started.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/x11_lib.sh"
 e2e_init "${1:-}"
-
-skip() {
-  echo "SKIP: $(basename "$0"): $*"
-  exit 77
-}
-for tool in Xvfb xterm xdotool perl; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
-done
-
+x11_require Xvfb xterm xdotool perl
 W="$E2E_WORK"
-xvfb=""
-xterm_pid=""
-stop_x() {
-  [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  e2e_cleanup
-}
-trap stop_x EXIT
-
-# A private X server on the first free display; it writes the display's number when ready.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$W/display" 2>"$W/xvfb.log" &
-xvfb=$!
-for i in $(seq 1 100); do
-  [ -s "$W/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.05
-done
-[ -s "$W/display" ] || skip "no X server could be started: $(tail -1 "$W/xvfb.log")"
-export DISPLAY=":$(head -1 "$W/display")"
+x11_start
 
 # Asks the terminal for its cursor's shape (DECRQSS) and prints the setting it answers ("4 q").
 cat >"$W/shape.pl" <<'EOF'
@@ -55,21 +30,6 @@ while (select(my $r = $ready, undef, undef, 3) > 0) {
 system("stty $saved </dev/tty");
 print $reply =~ /\eP1\$r(.*)\e\\/ ? "$1\n" : "no answer\n";
 EOF
-# Reads what one key sends, raw, and prints it in hex; the file ready says it is reading.
-cat >"$W/key.pl" <<'EOF'
-open(my $tty, "+<", "/dev/tty") or die "no terminal: $!";
-chomp(my $saved = `stty -g </dev/tty`);
-system("stty raw -echo </dev/tty");
-open(my $mark, ">", "$ARGV[0]/ready"); close($mark);
-my ($bytes, $ready) = ("", "");
-vec($ready, fileno($tty), 1) = 1;
-if (select(my $r = $ready, undef, undef, 10) > 0) {
-  select(undef, undef, undef, 0.2);
-  sysread($tty, $bytes, 100);
-}
-system("stty $saved </dev/tty");
-print unpack("H*", $bytes), "\n";
-EOF
 
 dir="$(e2e_dir)"
 printf 'First line\r\nabc is here\r\nand abc again\r\n' >"$dir/MANUAL.TXT"
@@ -82,7 +42,7 @@ cd '$dir' && '$E2E_BIN' 2>'$W/stderr'
 echo \$? >'$W/status.tmp'
 perl '$W/shape.pl' >'$W/shape.after'
 mv '$W/status.tmp' '$W/status'
-perl '$W/key.pl' '$W' >'$W/key.tmp'
+perl '$(cd "$(dirname "$0")/../tools" && pwd)/key_sent.pl' '$W/ready' >'$W/key.tmp'
 mv '$W/key.tmp' '$W/key'
 exec sleep 100000
 EOF
@@ -94,7 +54,7 @@ env -i PATH="$PATH" HOME="$W" DISPLAY="$DISPLAY" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
   -xrm "XTerm*printFileImmediate: $W/screen" \
   -xrm 'XTerm*VT100.translations: #override Shift<Key>F12: print-immediate()' \
   -e sh "$W/inside.sh" 2>"$W/xterm.stderr" &
-xterm_pid=$!
+X11_PIDS+=($!)
 
 window=""
 for i in $(seq 1 100); do
