@@ -35,14 +35,38 @@ void SendCharacter(Console& c, std::string_view bytes, int width) {
   if (next.step.lineEnd) SendLineEnd(c);
 }
 
-void SendChar(Console& c, uint8_t ch) {
+// Sends one byte under the column rule; `marks` (combining marks of a UTF-8 text) go with it,
+// before the line end it may bring.
+void SendChar(Console& c, uint8_t ch, std::string_view marks = {}) {
   PrinterStep step = StepPrinterColumn(c.printerColumn, ch);
   if (ch != kCr) {
-    char byte = static_cast<char>(ch);
-    Send(c, std::string_view(&byte, 1));
+    std::string bytes(1, static_cast<char>(ch));
+    bytes += marks;
+    Send(c, bytes);
     c.printerColumn = step.column;
   }
   if (step.lineEnd) SendLineEnd(c);
+}
+
+// Whether the character at text[i] fills the printed line, so that the line ends after it.
+bool FillsLine(std::string_view text, int i, const PrinterCharacter& ch, int column) {
+  if (ch.width >= 0) return StepPrinterCharacter(column, ch.width).step.lineEnd;
+  const auto b = static_cast<uint8_t>(text[static_cast<size_t>(i)]);
+  return b != kCr && StepPrinterColumn(column, b).lineEnd;
+}
+
+// Bytes of the combining marks that follow text[i] in a UTF-8 text: they go on the character
+// before them, on the same printed line.
+int MarksAt(std::string_view text, int i, platform::TextEncoding encoding) {
+  if (encoding != platform::TextEncoding::kUtf8) return 0;
+  int length = 0;
+  while (static_cast<size_t>(i + length) < text.size()) {
+    char32_t ch = 0;
+    const int n = platform::DecodeUtf8(text.substr(static_cast<size_t>(i + length)), ch);
+    if (n <= 1 || platform::IsHiddenCharacter(ch) || platform::CharacterWidth(ch) != 0) break;
+    length += n;
+  }
+  return length;
 }
 
 }  // namespace
@@ -91,14 +115,19 @@ PrintedLine NextPrintedLine(const Str& text, int from, int column,
     const PrinterCharacter ch = PrinterCharacterAt(text.view(), i, encoding, column);
     if (ch.width < 0) {
       PrinterStep step = StepPrinterColumn(column, text.at(i));
-      if (step.paperMoves) return {i + 1, true, false};
+      if (step.paperMoves) {
+        const int marks =
+            FillsLine(text.view(), i, ch, column) ? MarksAt(text.view(), i + 1, encoding) : 0;
+        return {i + 1 + marks, true, false};
+      }
       column = step.column;
       ++i;
       continue;
     }
     CharacterStep next = StepPrinterCharacter(column, ch.width);
     if (next.lineEndBefore) return {i, true, true};
-    if (next.step.paperMoves) return {i + ch.length, true, false};
+    if (next.step.paperMoves)
+      return {i + ch.length + MarksAt(text.view(), i + ch.length, encoding), true, false};
     column = next.step.column;
     i += ch.length;
   }
@@ -127,13 +156,19 @@ void PrinterText(Console& c, const Str& text) {
   for (int i = 0; i < text.size();) {
     const PrinterCharacter ch =
         PrinterCharacterAt(text.view(), i, c.printerEncoding, c.printerColumn);
+    // Marks on a character that fills the line go before the line end.
+    const int marks = FillsLine(text.view(), i, ch, c.printerColumn)
+                          ? MarksAt(text.view(), i + ch.length, c.printerEncoding)
+                          : 0;
     if (ch.width < 0) {
-      SendChar(c, text.at(i));
+      SendChar(c, text.at(i),
+               text.view().substr(static_cast<size_t>(i + 1), static_cast<size_t>(marks)));
     } else {
-      SendCharacter(c, text.view().substr(static_cast<size_t>(i), static_cast<size_t>(ch.length)),
-                    ch.width);
+      SendCharacter(
+          c, text.view().substr(static_cast<size_t>(i), static_cast<size_t>(ch.length + marks)),
+          ch.width);
     }
-    i += ch.length;
+    i += ch.length + marks;
   }
 }
 

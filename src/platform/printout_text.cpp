@@ -58,6 +58,9 @@ void PrintoutText::Drain(bool all, std::string& out) {
 }
 
 void PrintoutText::AddCharacter(char32_t ch, std::string_view text, std::string& out) {
+  // A byte-order mark that starts a line prints nothing, as the screen does not show the one that
+  // starts the manual.
+  if (ch == 0xFEFF && column_ == 0) return;
   if (IsHiddenCharacter(ch)) {
     Put(glyphs_[kHiddenStandIn], 1, out);
     return;
