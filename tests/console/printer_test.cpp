@@ -304,6 +304,21 @@ TEST_F(PrinterTest, KeyWaitingLooksWithoutTaking) {
   EXPECT_FALSE(KeyWaiting(con, 'Q'));
 }
 
+TEST_F(PrinterTest, ACharacterBeyondTheCodePageIsNotTheKeyOfItsStandIn) {
+  // A typed character whose stand-in is q (as the key decoder makes it) neither stops a print
+  // nor reads as Q.
+  const platform::KeyEvent beyond{'q', 0, 0x24E0};  // a circled q
+  pc.keys.push_back(beyond);
+  EXPECT_FALSE(KeyWaiting(con, 'Q'));
+  Str key = PollKey(con);
+  EXPECT_FALSE(UpperCase(key) == "Q");
+  ASSERT_EQ(key.size(), 1);
+  const platform::ExtraGlyph* glyph = pc.glyphs.Find(key.glyphAt(0));
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->character, char32_t{0x24E0});
+  EXPECT_EQ(glyph->text, "\xE2\x93\xA0");
+}
+
 TEST_F(PrinterTest, SoundsFollowInCallOrder) {
   Sound(con, 4000, 0.5);
   Sound(con, 2000, 1);
