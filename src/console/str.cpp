@@ -153,10 +153,18 @@ int CompareText(const Str& a, const Str& b) {
 
 Str UpperCase(const Str& text) {
   Str r(text);
+  uint8_t* chars = r.bytes();
+  const size_t n = static_cast<size_t>(r.size());
+  if (r.glyphs().empty()) {
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<uint8_t>(chars[i] - 'a') < 26) chars[i] = static_cast<uint8_t>(chars[i] - 32);
+    return r;
+  }
   // Only plain a-z fold: a character with a glyph is not the letter its stand-in is.
-  for (int i = 0; i < r.size(); ++i)
-    if (r.at(i) >= 'a' && r.at(i) <= 'z' && r.glyphAt(i) == 0)
-      r.bytes()[i] = static_cast<uint8_t>(r.at(i) - 32);
+  const uint16_t* glyphs = r.glyphs().data();
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<uint8_t>(chars[i] - 'a') < 26 && glyphs[i] == 0)
+      chars[i] = static_cast<uint8_t>(chars[i] - 32);
   return r;
 }
 

@@ -122,6 +122,19 @@ bool MatchesAt(const Str& folded, const Str& cells, int at, const Str& wanted) {
   return true;
 }
 
+// The code page text of a line's cells with the plain a-z folded to capitals (a cell with a glyph
+// is not the letter its stand-in is), without the glyphs themselves.
+Str FoldedCells(const Str& cells) {
+  Str folded(cells.view());
+  uint8_t* chars = folded.bytes();
+  const size_t n = static_cast<size_t>(folded.size());
+  const uint16_t* glyphs = cells.glyphs().empty() ? nullptr : cells.glyphs().data();
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<uint8_t>(chars[i] - 'a') < 26 && (glyphs == nullptr || glyphs[i] == 0))
+      chars[i] = static_cast<uint8_t>(chars[i] - 32);
+  return folded;
+}
+
 // FindHit for a UTF-8 document, whose cleaned lines hold one character per cell: a hit is where
 // the folded cells hold the search text (MatchesAt). Its column and length count cells. The
 // search moves on from a place by the code page text, and checks the glyphs where that fits.
@@ -131,7 +144,7 @@ bool FindHitByCharacters(Viewer& v) {
   const Str plain(wanted.view());
   for (;;) {
     if (s.matchColumn == 0) s.searchLineText = CleanTextOfSearchLine(v);
-    const Str folded = console::UpperCase(s.searchLineText);
+    const Str folded = FoldedCells(s.searchLineText);
     int at = console::FindText(s.matchColumn + 1, folded, plain);
     while (at != 0 && !MatchesAt(folded, s.searchLineText, at - 1, wanted))
       at = at < folded.size() ? console::FindText(at + 1, folded, plain) : 0;
