@@ -1,5 +1,6 @@
 #include "app/print_job.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/printer.h"
+#include "platform/document_text.h"
 #include "platform/text_page.h"
 
 namespace manual::app {
@@ -121,9 +123,9 @@ struct JobResources {
   JobResources(const JobResources&) = delete;
   JobResources& operator=(const JobResources&) = delete;
 
-  void StartPass(const Str& title) {
+  void StartPass(const Str& title, platform::TextEncoding encoding) {
     passOpen = true;
-    console::StartPrinterPass(c, title);
+    console::StartPrinterPass(c, title, encoding);
   }
   // The pass is complete: the printer prints it.
   void FinishPass() {
@@ -232,6 +234,33 @@ static_assert(kBlanksAfterNumber == 6, "the page block ends with six blank lines
 static_assert(console::kPrinterWidth == platform::kSheetColumns,
               "the printer channel breaks lines where the sheet ends");
 
+// What a file is written in, decided from its first bytes as the viewer decides it for the manual;
+// code page 437 when they cannot be read.
+platform::TextEncoding FileEncoding(Console& c, const Str& name) {
+  uint16_t handle = 0;
+  if (!c.pc.files.Open(name.view(), 0, handle).ok()) return platform::TextEncoding::kCp437;
+  std::string start;
+  bool whole = false;
+  constexpr uint16_t kPiece = 16384;
+  while (start.size() < platform::kEncodingSample) {
+    const size_t had = start.size();
+    const auto want =
+        static_cast<uint16_t>(std::min<size_t>(kPiece, platform::kEncodingSample - had));
+    start.resize(had + want);
+    uint16_t got = 0;
+    const bool read =
+        c.pc.files.Read(handle, reinterpret_cast<uint8_t*>(start.data() + had), want, got).ok();
+    start.resize(had + (read ? got : 0));
+    if (!read) break;
+    if (got == 0) {
+      whole = true;
+      break;
+    }
+  }
+  c.pc.files.Close(handle);
+  return platform::DetectEncoding(start, whole).encoding;
+}
+
 Str ShowNewStatusLine(Console& c) {
   Str statusLine = PrintStatusLine();
   ShowStatusLine(c, statusLine);
@@ -270,6 +299,7 @@ class PrintJob {
     console::OpenInput(c_, printFile_, kChannel);
     while (!console::AtEnd(c_, kChannel)) printLines_.Append(console::ReadLine(c_, kChannel));
     console::CloseChannel(c_, kChannel);
+    encoding_ = FileEncoding(c_, printFile_);
     reading_ = false;
   }
 
@@ -278,7 +308,7 @@ class PrintJob {
   void PrintPass() {
     linesOnPage_ = 0;
     pageNumber_ = 0;
-    job_.StartPass(printFile_);
+    job_.StartPass(printFile_, encoding_);
     for (int k = 0; k < kLeadingBlankLines; ++k) console::PrinterLine(c_, Str());
     for (int i = 1; i <= printLines_.Count(); ++i) {
       if (console::UpperCase(console::PollKey(c_)) == "Q") {
@@ -298,13 +328,18 @@ class PrintJob {
     int from = 0;
     for (;;) {
       if (linesOnPage_ == kLinesPerPage) PrintPageBlock();
-      console::PrintedLine next = console::NextPrintedLine(line, from, c_.printerColumn);
+      console::PrintedLine next = console::NextPrintedLine(line, from, c_.printerColumn, encoding_);
       ++linesOnPage_;
       if (!next.paperMoves) {
         console::PrinterLine(c_, from == 0 ? line : Str(line.view().substr(from)));
         return;
       }
-      console::PrinterText(c_, Str(line.view().substr(from, next.end - from)));
+      Str part(line.view().substr(from, next.end - from));
+      // A character too wide for the rest of the line starts the next one.
+      if (next.endsShort)
+        console::PrinterLine(c_, part);
+      else
+        console::PrinterText(c_, part);
       from = next.end;
     }
   }
@@ -354,6 +389,7 @@ class PrintJob {
   int linesOnPage_ = 0;  // printed lines of the document since the last page block
   int pageNumber_ = 0;   // the number of the last page block printed in this pass
   bool reading_ = false;
+  platform::TextEncoding encoding_ = platform::TextEncoding::kCp437;  // the printed file's
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include "platform/pc_keyboard.h"
+
 namespace manual::console {
 
 namespace {
@@ -172,13 +174,19 @@ Str PollKey(Console& c) {
     char two[2] = {0, static_cast<char>(k.scan)};
     return Str(std::string_view(two, 2));
   }
-  return CharText(k.ch);
+  Str key = CharText(k.ch);
+  // A character beyond the code page keeps its glyph: it is not the key of its stand-in.
+  if (const uint16_t glyph = platform::TypedGlyph(k, c.pc.glyphs); glyph != 0)
+    key.SetGlyphs({glyph});
+  return key;
 }
 
 bool KeyWaiting(const Console& c, char ch) {
   auto fold = [](uint8_t x) { return x >= 'a' && x <= 'z' ? static_cast<uint8_t>(x - 32) : x; };
   for (const platform::KeyEvent& k : c.pc.keys)
-    if (!platform::IsExtended(k) && fold(k.ch) == fold(static_cast<uint8_t>(ch))) return true;
+    if (!platform::IsExtended(k) && k.character == 0 &&
+        fold(k.ch) == fold(static_cast<uint8_t>(ch)))
+      return true;
   return false;
 }
 

@@ -44,6 +44,8 @@ struct Console {
   bool pastEnd = false;
   std::array<Channel, kChannels + 1> channels;  // index 0 unused
   int printerColumn = 0;                        // PrinterChannel: column of the printed line
+  // What the printed file is written in: the channel counts its characters in columns.
+  platform::TextEncoding printerEncoding = platform::TextEncoding::kCp437;
 };
 
 // --- screen

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/str.h"
@@ -23,16 +24,42 @@ struct PrinterStep {
 };
 PrinterStep StepPrinterColumn(int column, uint8_t ch);
 
+// One character of a text the channel sends: its bytes, and the columns it takes. In code page 437
+// text every character is one byte under StepPrinterColumn's rule (width -1), as is every ASCII
+// byte of a UTF-8 text. Beyond ASCII a UTF-8 text counts as the screen shows it: a character
+// takes its cells (2 for a wide one, 0 for a combining mark but for one that starts the printed
+// line and goes on a space), a hidden character one (its stand-in), a byte that is no valid
+// sequence one (its code page glyph), and a byte-order mark at the start of a printed line none.
+struct PrinterCharacter {
+  int length = 1;
+  int width = -1;
+};
+PrinterCharacter PrinterCharacterAt(std::string_view text, int i, platform::TextEncoding encoding,
+                                    int column);
+// The column rule for a character of `width` columns (PrinterCharacterAt) at a column. A
+// character two columns wide that does not fit in the columns left starts the next printed line:
+// the channel sends the line end first (`lineEndBefore`) and the character lands in column 1.
+struct CharacterStep {
+  PrinterStep step;
+  bool lineEndBefore = false;
+};
+CharacterStep StepPrinterCharacter(int column, int width);
+
 // Where the printed line that begins at text[from] ends, the channel's count standing at
 // `column`: just past the character with which the printer goes on to a new printed line (the
 // one that fills column PrinterWidth, a CR, a LF), or at the end of the text when the rest of it
 // stays on that line. Sending text[from, end) with PrinterText therefore takes exactly one
-// printed line, and the printer stands at the start of the next one when `paperMoves`.
+// printed line, and the printer stands at the start of the next one when `paperMoves`. The text
+// is counted in characters of `encoding`, and a line never ends inside a character's bytes: when
+// a wide character does not fit, the printed line ends before it (`endsShort`), and
+// text[from, end) goes with PrinterLine, whose line end moves the paper.
 struct PrintedLine {
   int end = 0;
   bool paperMoves = false;
+  bool endsShort = false;
 };
-PrintedLine NextPrintedLine(const Str& text, int from, int column);
+PrintedLine NextPrintedLine(const Str& text, int from, int column,
+                            platform::TextEncoding encoding = platform::TextEncoding::kCp437);
 
 // The ErrorNumber a printer condition raises; 0 for a ready printer.
 ErrorNumber PrinterError(platform::PrinterCondition condition);
@@ -43,8 +70,10 @@ void PrinterText(Console& c, const Str& text);
 void PrinterLine(Console& c, const Str& text);
 // Pads with spaces so that the next character lands in `column` (1-based) of the printed line.
 void PrinterTab(Console& c, int column);
-// Starts a printing pass of the document called `title` (the printed file's name).
-void StartPrinterPass(Console& c, const Str& title);
+// Starts a printing pass of the document called `title` (the printed file's name), written in
+// `encoding`: the channel counts its characters so, and the printer is told.
+void StartPrinterPass(Console& c, const Str& title,
+                      platform::TextEncoding encoding = platform::TextEncoding::kCp437);
 // The layout's page ends after the line just printed: on a printer that forms its own sheets,
 // the next line starts a new sheet. Sends nothing.
 void EndPrinterSheet(Console& c);

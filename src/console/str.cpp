@@ -1,7 +1,9 @@
 #include "console/str.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace manual::console {
 
@@ -108,10 +110,38 @@ void Str::resize(int n, char fill) {
   if (!glyphs_.empty()) glyphs_.resize(text_.size(), 0);
 }
 
+namespace {
+
+// Gives text the glyphs, or none when every one is 0.
+void SetGlyphsIfAny(Str& text, const std::vector<uint16_t>& glyphs) {
+  if (std::any_of(glyphs.begin(), glyphs.end(), [](uint16_t g) { return g != 0; }))
+    text.SetGlyphs(glyphs);
+  else
+    text.SetGlyphs({});
+}
+
+// The characters [from, from + n) of text, with their glyphs.
+Str Piece(const Str& text, size_t from, size_t n) {
+  Str r(text.view().substr(from, n));
+  if (!text.glyphs().empty() && r.size() > 0) {
+    const auto begin = text.glyphs().begin() + static_cast<std::ptrdiff_t>(from);
+    SetGlyphsIfAny(r, std::vector<uint16_t>(begin, begin + r.size()));
+  }
+  return r;
+}
+
+}  // namespace
+
 Str Concat(const Str& a, const Str& b) {
   CheckLength(static_cast<int64_t>(a.size()) + b.size());
   Str r(a);
   r.append(b.view());
+  if (!b.glyphs().empty()) {
+    std::vector<uint16_t> glyphs(static_cast<size_t>(a.size()), 0);
+    for (int i = 0; i < a.size(); ++i) glyphs[static_cast<size_t>(i)] = a.glyphAt(i);
+    glyphs.insert(glyphs.end(), b.glyphs().begin(), b.glyphs().end());
+    SetGlyphsIfAny(r, glyphs);
+  }
   return r;
 }
 
@@ -122,44 +152,53 @@ int CompareText(const Str& a, const Str& b) {
 }
 
 Str UpperCase(const Str& text) {
-  std::string s(text.view());
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return Str(s);
+  Str r(text);
+  uint8_t* chars = r.bytes();
+  const size_t n = static_cast<size_t>(r.size());
+  if (r.glyphs().empty()) {
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<uint8_t>(chars[i] - 'a') < 26) chars[i] = static_cast<uint8_t>(chars[i] - 32);
+    return r;
+  }
+  // Only plain a-z fold: a character with a glyph is not the letter its stand-in is.
+  const uint16_t* glyphs = r.glyphs().data();
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<uint8_t>(chars[i] - 'a') < 26 && glyphs[i] == 0)
+      chars[i] = static_cast<uint8_t>(chars[i] - 32);
+  return r;
 }
 
 Str TrimLeft(const Str& text) {
-  std::string_view v = text.view();
   size_t i = 0;
-  while (i < v.size() && v[i] == ' ') ++i;
-  return Str(v.substr(i));
+  while (i < static_cast<size_t>(text.size()) && text.at(static_cast<int>(i)) == ' ' &&
+         text.glyphAt(static_cast<int>(i)) == 0)
+    ++i;
+  return Piece(text, i, std::string_view::npos);
 }
 
 Str TrimRight(const Str& text) {
-  std::string_view v = text.view();
-  size_t n = v.size();
-  while (n > 0 && v[n - 1] == ' ') --n;
-  return Str(v.substr(0, n));
+  int n = text.size();
+  while (n > 0 && text.at(n - 1) == ' ' && text.glyphAt(n - 1) == 0) --n;
+  return Piece(text, 0, static_cast<size_t>(n));
 }
 
 Str LeftText(const Str& text, int n) {
   if (n < 0) throw ServiceError(err::kBadArgument);
-  return Str(text.view().substr(0, static_cast<size_t>(n)));
+  return Piece(text, 0, static_cast<size_t>(n));
 }
 
 Str RightText(const Str& text, int n) {
   if (n < 0) throw ServiceError(err::kBadArgument);
-  std::string_view v = text.view();
-  size_t k = std::min(v.size(), static_cast<size_t>(n));
-  return Str(v.substr(v.size() - k));
+  size_t size = static_cast<size_t>(text.size());
+  size_t k = std::min(size, static_cast<size_t>(n));
+  return Piece(text, size - k, k);
 }
 
 Str MidText(const Str& text, int start, std::optional<int> count) {
   if (start < 1 || (count && *count < 0)) throw ServiceError(err::kBadArgument);
-  std::string_view v = text.view();
-  if (static_cast<size_t>(start) > v.size()) return Str();
+  if (start > text.size()) return Str();
   size_t n = count ? static_cast<size_t>(*count) : std::string_view::npos;
-  return Str(v.substr(static_cast<size_t>(start - 1), n));
+  return Piece(text, static_cast<size_t>(start - 1), n);
 }
 
 int FindText(int start, const Str& text, const Str& pattern) {
@@ -230,8 +269,14 @@ double NumberValue(const Str& text) {
 void PadAssign(const Str& source, Str& target) {
   std::string s(target.size(), ' ');
   std::string_view v = source.view();
-  s.replace(0, std::min(v.size(), s.size()), v.substr(0, std::min(v.size(), s.size())));
+  const size_t n = std::min(v.size(), s.size());
+  s.replace(0, n, v.substr(0, n));
   target.assign(s);
+  if (!source.glyphs().empty()) {
+    std::vector<uint16_t> glyphs(s.size(), 0);
+    for (size_t i = 0; i < n; ++i) glyphs[i] = source.glyphAt(static_cast<int>(i));
+    SetGlyphsIfAny(target, glyphs);
+  }
 }
 
 void ReplaceAt(Str& target, int start, std::optional<int> count, const Str& source) {
@@ -241,6 +286,12 @@ void ReplaceAt(Str& target, int start, std::optional<int> count, const Str& sour
   if (count) n = std::min(n, *count);
   n = std::min(n, target.size() - (start - 1));
   for (int i = 0; i < n; ++i) target.set(start - 1 + i, source.at(i));
+  if (!source.glyphs().empty()) {
+    std::vector<uint16_t> glyphs(static_cast<size_t>(target.size()), 0);
+    for (int i = 0; i < target.size(); ++i) glyphs[static_cast<size_t>(i)] = target.glyphAt(i);
+    for (int i = 0; i < n; ++i) glyphs[static_cast<size_t>(start - 1 + i)] = source.glyphAt(i);
+    SetGlyphsIfAny(target, glyphs);
+  }
 }
 
 }  // namespace manual::console

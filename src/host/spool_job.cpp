@@ -82,8 +82,9 @@ PrinterCondition SpoolJob::Start() {
   silent_ = false;
   formatter_ = formatting.formatter;
   text_ = formatter_ == Formatter::kLines
-              ? PrintoutText(PrintoutText::GlyphsFor(formatting.encoding))
+              ? PrintoutText(PrintoutText::GlyphsFor(formatting.encoding), formatting.encoding)
               : PrintoutText();
+  text_.SetTextEncoding(textEncoding_);
   lastCheck_ = client_.Now();
   return PrinterCondition::kReady;
 }

@@ -86,6 +86,8 @@ class SpoolJob {
 
   // The pass about to start will be called `title`.
   void SetTitle(std::string title) { title_ = std::move(title); }
+  // The passes that follow are written in `encoding` (see PrintoutText).
+  void SetTextEncoding(platform::TextEncoding encoding) { textEncoding_ = encoding; }
   PrinterCondition Send(std::string_view bytes);
   void EndSheet();
   // The condition of the job's destination, or of the default destination when no job is open;
@@ -113,6 +115,7 @@ class SpoolJob {
   SpoolClient& client_;
   platform::RefusalMemory memory_;
   std::string title_ = "manual";
+  platform::TextEncoding textEncoding_ = platform::TextEncoding::kCp437;
   std::string problem_;
 
   // The pass's job.

@@ -545,6 +545,7 @@ PrinterCondition SpoolerPrinter::Send(std::string_view bytes) {
   Impl& m = *impl_;
   if (!m.Load()) return PrinterCondition::kNoDevice;
   m.job->SetTitle(m.title);
+  m.job->SetTextEncoding(PassTextEncoding());
   return m.Run([&](SpoolJob& job) { return job.Send(bytes); });
 }
 

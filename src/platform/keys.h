@@ -10,6 +10,9 @@ namespace manual::platform {
 struct KeyEvent {
   uint8_t ch = 0;    // character code; 0 (or 224/240) for an extended key
   uint8_t scan = 0;  // scan code
+  // A typed character beyond code page 437 (0 for every other key): ch is then its code page
+  // stand-in, and whoever takes the key as text keeps the character beside it as a glyph.
+  char32_t character = 0;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 

@@ -1,6 +1,10 @@
 #include "platform/pc_keyboard.h"
 
+#include <string>
+
 #include "platform/cp437.h"
+#include "platform/document_text.h"
+#include "platform/utf8.h"
 
 namespace manual::platform {
 
@@ -111,7 +115,19 @@ std::optional<KeyEvent> TypedKey(char32_t c) {
   // Characters beyond ASCII arrive as if typed on the numeric keypad with Alt: no scan code.
   if (c < 0xA0) return std::nullopt;  // C1 control characters
   if (auto code = UnicodeToCp437(c)) return KeyEvent{*code, 0};
-  return std::nullopt;
+  // Beyond the code page: a character of one cell, carried beside its stand-in. Characters the
+  // screen hides, combining marks and wide characters have no key.
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || IsHiddenCharacter(c) ||
+      CharacterWidth(c) != 1)
+    return std::nullopt;
+  return KeyEvent{StandInFor(c), 0, c};
+}
+
+uint16_t TypedGlyph(const KeyEvent& key, ExtraGlyphs& table) {
+  if (key.character == 0) return 0;
+  std::string text;
+  AppendUtf8(key.character, text);
+  return table.Intern(text, 1, key.ch, key.character);
 }
 
 std::optional<KeyEvent> AltKey(char32_t c) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/extra_glyphs.h"
 #include "platform/keys.h"
 
 namespace manual::platform {
@@ -52,9 +53,14 @@ uint8_t ScanCodeOfChar(char c);
 // The key press of a typed character (a Unicode code point): control characters are their Ctrl
 // keys (Enter, Tab, Backspace, Escape among them), ASCII comes with the scan code of its key, and
 // other characters are their code page 437 code without a scan code, as if typed on the keypad
-// with Alt. Nothing for a character that code page 437 lacks. Every typed character becomes a key
-// here and nowhere else.
+// with Alt. A character of one cell that code page 437 lacks comes as its stand-in (StandInFor)
+// with the character itself beside it (KeyEvent::character); nothing for a combining mark, a wide
+// character or one the screen hides. Every typed character becomes a key here and nowhere else.
 std::optional<KeyEvent> TypedKey(char32_t c);
+
+// The cell extension for the character a key carries beyond the code page (KeyEvent::character),
+// made in `table` as the glyph of that character; 0 for every other key (or a full table).
+uint16_t TypedGlyph(const KeyEvent& key, ExtraGlyphs& table);
 
 // The key press of a character typed with Alt. Nothing where the PC has no such key (Alt with a
 // character beyond ASCII).

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/document_text.h"
+
 namespace manual::platform {
 
 // What the printer reports, in the terms a PC printer port uses.
@@ -49,12 +51,19 @@ class PrinterPort {
   // the hook throws ends the wait and leaves the operation. An empty hook waits quietly.
   void SetWaitHook(std::function<bool()> hook) { waitHook_ = std::move(hook); }
 
+  // What the bytes of the passes that follow are written in: the printed file's own encoding, so
+  // that a printer that lays text out itself prints a UTF-8 manual as written. A printer that only
+  // prints the bytes ignores it.
+  void SetTextEncoding(TextEncoding encoding) { textEncoding_ = encoding; }
+  TextEncoding PassTextEncoding() const { return textEncoding_; }
+
  protected:
   // Calls the hook: false when the port should stop waiting.
   bool KeepWaiting() { return !waitHook_ || waitHook_(); }
 
  private:
   std::function<bool()> waitHook_;
+  TextEncoding textEncoding_ = TextEncoding::kCp437;
 };
 
 }  // namespace manual::platform

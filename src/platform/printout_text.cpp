@@ -22,45 +22,133 @@ constexpr int kTabStop = 8;
 
 void PrintoutText::Add(std::string_view bytes, std::string& out) {
   for (char byte : bytes) {
-    uint8_t b = static_cast<uint8_t>(byte);
-    if (b == kCr) {
-      if (heldBreak_) Flush(out);
-      heldCr_ = true;
-      pad_ = 0;
-      column_ = 0;
+    const auto b = static_cast<uint8_t>(byte);
+    if (encoding_ == TextEncoding::kUtf8 && (b >= 0x80 || !sequence_.empty())) {
+      sequence_.push_back(byte);
+      Drain(false, out);
       continue;
     }
-    if (b == kLf) {
-      if (heldBreak_) Flush(out);
-      heldCr_ = false;  // CR LF: one line end
-      heldBreak_ = true;
-      breakColumn_ = column_;
-      continue;
-    }
-    if (b == kFf) {
-      // The paper goes on to the next sheet; the head stays in its column.
-      Flush(out);
-      heldCr_ = false;  // the line starts anew on the next sheet anyway
-      out.push_back('\f');
-      pad_ = std::min(column_, kColumns);
-      continue;
-    }
-    Flush(out);
-    if (heldCr_) {
-      out.push_back('\r');
-      heldCr_ = false;
-    }
-    int width = b == kTab ? kTabStop - column_ % kTabStop : 1;
-    for (int i = 0; i < width; ++i, ++column_) {
-      if (column_ >= kColumns) continue;
-      out.append(static_cast<size_t>(pad_), ' ');
-      pad_ = 0;
-      if (b == kTab)
-        out.push_back(' ');
-      else
-        out += glyphs_[b];
-    }
+    AddByte(b, out);
   }
+}
+
+void PrintoutText::Drain(bool all, std::string& out) {
+  size_t at = 0;
+  while (at < sequence_.size()) {
+    const auto b = static_cast<uint8_t>(sequence_[at]);
+    if (b < 0x80) {
+      AddByte(b, out);
+      ++at;
+      continue;
+    }
+    char32_t ch = 0;
+    const std::string_view rest = std::string_view(sequence_).substr(at);
+    const int n = DecodeUtf8(rest, ch);
+    if (n < 0 && !all) break;  // the rest of the sequence is still to come
+    if (n <= 0) {
+      // Not UTF-8: the byte as the code page shows it.
+      Put(glyphs_[b], 1, out);
+      ++at;
+      continue;
+    }
+    AddCharacter(ch, rest.substr(0, static_cast<size_t>(n)), out);
+    at += static_cast<size_t>(n);
+  }
+  sequence_.erase(0, at);
+}
+
+void PrintoutText::AddCharacter(char32_t ch, std::string_view text, std::string& out) {
+  // A byte-order mark that starts a line prints nothing, as the screen does not show the one that
+  // starts the manual.
+  if (ch == 0xFEFF && column_ == 0) return;
+  if (IsHiddenCharacter(ch)) {
+    Put(glyphs_[kHiddenStandIn], 1, out);
+    return;
+  }
+  const int width = CharacterWidth(ch);
+  if (!Holds(ch, text)) {
+    // The printer's set lacks it: the stand-in the screen falls back to, for each of its columns.
+    const std::string& standIn = glyphs_[StandInFor(ch)];
+    if (width == 0) return;
+    Put(width == 2 ? standIn + standIn : standIn, width, out);
+    return;
+  }
+  if (width == 0 && column_ == 0) {
+    // A mark with nothing before it on the line goes on a space of its own.
+    Put(" " + std::string(text), 1, out);
+    return;
+  }
+  Put(text, width, out);
+}
+
+bool PrintoutText::Holds(char32_t ch, std::string_view text) {
+  if (!limited_) return true;
+  auto found = held_.find(ch);
+  if (found != held_.end()) return found->second;
+  bool holds = false;
+  std::string name;
+  for (char c : charset_)
+    name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  iconv_t convert = iconv_open(name.c_str(), "UTF-8");
+  if (convert != reinterpret_cast<iconv_t>(-1)) {
+    std::string in(text);
+    char converted[16];
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    char* outPtr = converted;
+    size_t outLeft = sizeof(converted);
+    holds = iconv(convert, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+            inLeft == 0;
+    iconv_close(convert);
+  }
+  held_.emplace(ch, holds);
+  return holds;
+}
+
+void PrintoutText::Put(std::string_view text, int width, std::string& out) {
+  Flush(out);
+  if (heldCr_) {
+    out.push_back('\r');
+    heldCr_ = false;
+  }
+  // A character is printed whole or not at all.
+  const bool fits = column_ + width <= kColumns && (width > 0 || column_ <= kColumns);
+  column_ += width;
+  if (!fits) return;
+  out.append(static_cast<size_t>(pad_), ' ');
+  pad_ = 0;
+  out += text;
+}
+
+void PrintoutText::AddByte(uint8_t b, std::string& out) {
+  if (b == kCr) {
+    if (heldBreak_) Flush(out);
+    heldCr_ = true;
+    pad_ = 0;
+    column_ = 0;
+    return;
+  }
+  if (b == kLf) {
+    if (heldBreak_) Flush(out);
+    heldCr_ = false;  // CR LF: one line end
+    heldBreak_ = true;
+    breakColumn_ = column_;
+    return;
+  }
+  if (b == kFf) {
+    // The paper goes on to the next sheet; the head stays in its column.
+    Flush(out);
+    heldCr_ = false;  // the line starts anew on the next sheet anyway
+    out.push_back('\f');
+    pad_ = std::min(column_, kColumns);
+    return;
+  }
+  if (b == kTab) {
+    const int width = kTabStop - column_ % kTabStop;
+    for (int i = 0; i < width; ++i) Put(" ", 1, out);
+    return;
+  }
+  Put(glyphs_[b], 1, out);
 }
 
 void PrintoutText::EndSheet(std::string& out) {
@@ -75,12 +163,14 @@ void PrintoutText::EndSheet(std::string& out) {
 }
 
 void PrintoutText::Finish(std::string& out) {
+  Drain(true, out);
   if (heldBreak_) out.push_back('\n');
   if (heldCr_) out.push_back('\r');
   Reset();
 }
 
 void PrintoutText::Reset() {
+  sequence_.clear();
   column_ = 0;
   heldCr_ = false;
   heldBreak_ = false;

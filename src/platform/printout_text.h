@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+
+#include "platform/document_text.h"
 
 namespace manual::platform {
 
@@ -27,6 +30,14 @@ namespace manual::platform {
 //
 // The text is produced as bytes arrive; a line end is held back until the next byte (or the
 // end of the pass) shows whether it ends a sheet.
+//
+// The bytes of a UTF-8 manual (SetTextEncoding) print as written: every valid character as its
+// own UTF-8 text (in the printer's character set, or as the code page stand-in the screen falls
+// back to), taking the columns it takes on the screen. A character two columns wide that would
+// not fit whole is dropped whole; a combining mark goes on the character before it, or on a space
+// of its own at the start of a line; the characters the screen hides (C1 controls, format
+// characters) print as its stand-in, the small square; a byte that is not part of a valid
+// sequence prints as its code page 437 glyph, as on the screen. A sequence may arrive in pieces.
 class PrintoutText {
  public:
   static constexpr int kColumns = 80;
@@ -42,6 +53,13 @@ class PrintoutText {
 
   PrintoutText() : PrintoutText(Utf8Glyphs()) {}
   explicit PrintoutText(Glyphs glyphs) : glyphs_(std::move(glyphs)) {}
+  // For a printer whose character set is `encoding` (see GlyphsFor): the characters of a UTF-8
+  // manual that set lacks print as their code page stand-ins.
+  PrintoutText(Glyphs glyphs, std::string encoding)
+      : glyphs_(std::move(glyphs)), charset_(std::move(encoding)), limited_(true) {}
+
+  // What the bytes that follow are: code page 437 (the default) or UTF-8.
+  void SetTextEncoding(TextEncoding encoding) { encoding_ = encoding; }
 
   // Appends the UTF-8 text for `bytes` to `out`.
   void Add(std::string_view bytes, std::string& out);
@@ -51,10 +69,22 @@ class PrintoutText {
   void Finish(std::string& out);
 
  private:
+  void AddByte(uint8_t b, std::string& out);
+  // Prints `text` taking `width` columns at the current column (nothing beyond kColumns).
+  void Put(std::string_view text, int width, std::string& out);
+  void AddCharacter(char32_t ch, std::string_view text, std::string& out);
+  // Prints the UTF-8 bytes held back that form whole characters (all of them with `all`).
+  void Drain(bool all, std::string& out);
+  bool Holds(char32_t ch, std::string_view text);
   void Flush(std::string& out);
   void Reset();
 
   Glyphs glyphs_;
+  std::string charset_;
+  bool limited_ = false;  // the printer's character set may lack characters
+  std::unordered_map<char32_t, bool> held_;
+  TextEncoding encoding_ = TextEncoding::kCp437;
+  std::string sequence_;  // bytes of a UTF-8 sequence not yet complete
 
   int column_ = 0;          // where the next character prints, 0 for the first column
   bool heldCr_ = false;     // a CR not yet known to be part of a CR LF

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "platform/pc_keyboard.h"
 #include "toolkit/screen.h"
 
 namespace manual::toolkit {
@@ -77,7 +79,7 @@ class Edit {
       std::optional<int> code = platform::IsExtended(pressed) ? ExtendedKey(pressed.scan)
                                 : pressed.ch == kBackspace    ? Backspace()
                                 : pressed.ch < 32             ? std::optional<int>(pressed.ch)
-                                                              : Character(pressed.ch);
+                                                              : Character(pressed);
       if (code) return *code;
     }
   }
@@ -89,7 +91,16 @@ class Edit {
     int lastNonSpace = LastNonSpace();
     outLength = lastNonSpace >= first() ? lastNonSpace - first() + 1 : 0;
     int n = std::min(st_.width, text.size());
-    for (int i = 0; i < n; ++i) text.set(i, LoadCellChar(tk_, Cell(first() + i)));
+    // The characters with their glyphs: a character typed beyond the code page stays itself.
+    std::vector<uint16_t> glyphs(static_cast<size_t>(text.size()), 0);
+    bool anyGlyph = false;
+    for (int i = 0; i < text.size(); ++i) {
+      platform::Cell cell = i < n ? LoadCell(tk_, Cell(first() + i)) : 0;
+      glyphs[static_cast<size_t>(i)] = i < n ? platform::CellExtension(cell) : text.glyphAt(i);
+      anyGlyph = anyGlyph || glyphs[static_cast<size_t>(i)] != 0;
+      if (i < n) text.set(i, platform::CellChar(cell));
+    }
+    text.SetGlyphs(anyGlyph ? glyphs : std::vector<uint16_t>());
     SetAttr(static_cast<uint8_t>(attrAfter & 0xFF));
     RestoreCursorShape();
   }
@@ -111,11 +122,20 @@ class Edit {
 
   // A typed character goes into the cursor cell (opening a gap first in insert mode); typed into
   // the last cell it ends the edit. A numeric field takes only the characters of a number.
-  std::optional<int> Character(uint8_t ch) {
-    if (numericOnly_ == 1 && !NumericChar(ch)) return std::nullopt;
+  // A character beyond the code page goes in with its glyph, its stand-in as the cell's character.
+  std::optional<int> Character(const platform::KeyEvent& pressed) {
+    uint8_t ch = pressed.ch;
+    const bool beyond = pressed.character != 0;
+    if (numericOnly_ == 1 && (beyond || !NumericChar(ch))) return std::nullopt;
+    const uint16_t glyph = beyond ? platform::TypedGlyph(pressed, tk_.pc.glyphs) : 0;
     if (st_.insertMode) OpenAt(cursor_);
-    ch = Capital(ch, st_.capitals);
-    StoreCellChar(tk_, Cell(cursor_), ch);
+    if (glyph != 0) {
+      const int cell = Cell(cursor_);
+      StoreCell(tk_, cell, platform::MakeCell(ch, platform::CellAttr(LoadCell(tk_, cell)), glyph));
+    } else {
+      ch = Capital(ch, st_.capitals);
+      StoreCellChar(tk_, Cell(cursor_), ch);
+    }
     if (cursor_ == last()) return ch;
     ++cursor_;
     return std::nullopt;
@@ -164,8 +184,12 @@ class Edit {
   // Writes the characters of the call's text, in capitals when the flag says so, with attr.
   void Show(uint8_t attr) {
     int n = std::min(st_.width, text_.size());
-    for (int i = 0; i < n; ++i)
-      StoreCell(tk_, Cell(first() + i), CellValue(Capital(text_.at(i), st_.capitals), attr));
+    for (int i = 0; i < n; ++i) {
+      const uint16_t glyph = text_.glyphAt(i);
+      StoreCell(tk_, Cell(first() + i),
+                glyph != 0 ? platform::MakeCell(text_.at(i), attr, glyph)
+                           : CellValue(Capital(text_.at(i), st_.capitals), attr));
+    }
   }
 
   void SetAttr(uint8_t attr) {

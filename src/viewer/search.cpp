@@ -108,28 +108,46 @@ Str CleanTextOfSearchLine(Viewer& v) {
   return text;
 }
 
-// Whether any of the n cells of text from index `at` on shows a glyph beyond the code page.
-bool HasGlyphs(const Str& text, int at, int n) {
-  if (text.glyphs().empty()) return false;
-  for (int i = at; i < at + n; ++i)
-    if (text.glyphAt(i) != 0) return true;
-  return false;
+// Whether the search text (folded) stands in the folded cells of a line from index `at` on: a
+// plain character of the search text over a plain cell of that character, a character typed
+// beyond the code page over a cell of the same glyph. (A cell with a glyph shows a character the
+// code page lacks, or one with marks, which no plain character stands for.)
+bool MatchesAt(const Str& folded, const Str& cells, int at, const Str& wanted) {
+  for (int i = 0; i < wanted.size(); ++i) {
+    const uint16_t glyph = wanted.glyphAt(i);
+    if (glyph != 0 ? cells.glyphAt(at + i) != glyph
+                   : cells.glyphAt(at + i) != 0 || folded.at(at + i) != wanted.at(i))
+      return false;
+  }
+  return true;
 }
 
-// FindHit for a UTF-8 document, whose cleaned lines hold one character per cell. The search text
-// is code page 437, and a cell shows one of its characters exactly when it is a plain cell of
-// that code (a cell with a glyph shows a character the code page lacks, or one with marks); so a
-// hit is where the folded text of the cells holds the search text over plain cells only. Its
-// column and length count cells.
+// The code page text of a line's cells with the plain a-z folded to capitals (a cell with a glyph
+// is not the letter its stand-in is), without the glyphs themselves.
+Str FoldedCells(const Str& cells) {
+  Str folded(cells.view());
+  uint8_t* chars = folded.bytes();
+  const size_t n = static_cast<size_t>(folded.size());
+  const uint16_t* glyphs = cells.glyphs().empty() ? nullptr : cells.glyphs().data();
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<uint8_t>(chars[i] - 'a') < 26 && (glyphs == nullptr || glyphs[i] == 0))
+      chars[i] = static_cast<uint8_t>(chars[i] - 32);
+  return folded;
+}
+
+// FindHit for a UTF-8 document, whose cleaned lines hold one character per cell: a hit is where
+// the folded cells hold the search text (MatchesAt). Its column and length count cells. The
+// search moves on from a place by the code page text, and checks the glyphs where that fits.
 bool FindHitByCharacters(Viewer& v) {
   SearchState& s = v.search;
-  const int length = console::LengthOf(s.searchText);
+  const Str& wanted = s.searchText;
+  const Str plain(wanted.view());
   for (;;) {
     if (s.matchColumn == 0) s.searchLineText = CleanTextOfSearchLine(v);
-    const Str folded = console::UpperCase(s.searchLineText);
-    int at = console::FindText(s.matchColumn + 1, folded, s.searchText);
-    while (at != 0 && HasGlyphs(s.searchLineText, at - 1, length))
-      at = at < folded.size() ? console::FindText(at + 1, folded, s.searchText) : 0;
+    const Str folded = FoldedCells(s.searchLineText);
+    int at = console::FindText(s.matchColumn + 1, folded, plain);
+    while (at != 0 && !MatchesAt(folded, s.searchLineText, at - 1, wanted))
+      at = at < folded.size() ? console::FindText(at + 1, folded, plain) : 0;
     s.matchColumn = at;
     if (s.matchColumn != 0) return true;
     NextSearchLine(v);
@@ -143,6 +161,9 @@ bool FindHitByCharacters(Viewer& v) {
 bool FindHit(Viewer& v) {
   SearchState& s = v.search;
   if (v.window.encoding == platform::TextEncoding::kUtf8) return FindHitByCharacters(v);
+  // A code page 437 document holds no character beyond the code page: a search text typed with
+  // one is found nowhere (its stand-in is not the character).
+  if (!s.searchText.glyphs().empty()) return false;
   for (;;) {
     if (s.matchColumn == 0) s.searchLineText = TextOfSearchLine(v);
     s.searchLineText = console::UpperCase(s.searchLineText);

@@ -146,7 +146,8 @@ LoopEnd KeyLoop(Viewer& v, int& viewMode) {
   for (;;) {
     ScanStep(w);
     Str k = console::PollKey(v.con);
-    if (!k.empty() && (k.at(0) == 'P' || k.at(0) == 'p')) {
+    // A character typed beyond the code page is not the key of its stand-in.
+    if (!k.empty() && k.glyphAt(0) == 0 && (k.at(0) == 'P' || k.at(0) == 'p')) {
       if (v.printMenu) v.printMenu();
       toolkit::CloseFile(v.tk, w.docHandle);
       viewMode = kModeFull;

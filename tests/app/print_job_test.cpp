@@ -718,3 +718,125 @@ TEST_F(PrintJobTest, JobGivesBackItsStringSpace) {
 
 }  // namespace
 }  // namespace manual::app
+
+namespace manual::app {
+namespace {
+
+using platform::TextEncoding;
+
+std::string Times(const std::string& piece, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+TEST_F(PrintJobTest, AUtf8FileIsCutAndCountedInCharacters) {
+  const std::string e120 = Times("é", 120);
+  const std::string x79(79, 'x');
+  const struct {
+    const char* what;
+    std::string file;
+    TextEncoding encoding;
+    std::string expected;
+  } cases[] = {
+      {"120 accented letters: 80 on the first printed line", e120 + "\r\n", TextEncoding::kUtf8,
+       Blanks(4) + Times("é", 80) + "\r\n" + Times("é", 40) + "\r\n"},
+      {"a wide character that does not fit starts the next printed line", x79 + "漢字\r\nend\r\n",
+       TextEncoding::kUtf8, Blanks(4) + x79 + "\r\n漢字\r\nend\r\n"},
+      {"the page block comes between printed lines of characters", CrLfLines(57) + e120 + "\r\n",
+       TextEncoding::kUtf8,
+       Blanks(4) + CrLfLines(1, 57) + Times("é", 80) + "\r\n" + Block("01") + Times("é", 40) +
+           "\r\n"},
+      {"the byte-order mark goes to the printer and takes no column",
+       "\xEF\xBB\xBF" + std::string(80, 'x') + "\r\n", TextEncoding::kUtf8,
+       Blanks(4) + "\xEF\xBB\xBF" + std::string(80, 'x') + "\r\n\r\n"},
+      {"the same letters in a file that is not UTF-8 count as bytes", e120 + "\xC4\xC4\r\n",
+       TextEncoding::kCp437,
+       Blanks(4) + Times("é", 40) + "\r\n" + Times("é", 40) + "\r\n" + Times("é", 40) +
+           "\r\n\xC4\xC4\r\n"},
+  };
+  for (const auto& tc : cases) {
+    Session t;
+    dir.Write("MANUAL.TXT", tc.file);
+    PrintDocument(t.program, Str("MANUAL.TXT"));
+    EXPECT_EQ(t.printer.bytes, tc.expected) << tc.what;
+    EXPECT_EQ(t.printer.PassTextEncoding(), tc.encoding) << tc.what;
+  }
+}
+
+TEST_F(PrintJobTest, EachFileIsPrintedInItsOwnEncoding) {
+  dir.Write("MANUAL.TXT", "Café “quoted” — © 2026 Acme™ naïve\r\n");
+  dir.Write("ORDERFRM.TXT", "\xC9\xCD\xCD\xBB order form \x82\r\n");
+  Print("MANUAL.TXT");
+  EXPECT_EQ(s.printer.PassTextEncoding(), TextEncoding::kUtf8);
+  EXPECT_EQ(s.program.con.printerEncoding, TextEncoding::kUtf8);
+  Print("ORDERFRM.TXT");
+  EXPECT_EQ(s.printer.PassTextEncoding(), TextEncoding::kCp437);
+  EXPECT_EQ(Bytes(), Blanks(4) + "Café “quoted” — © 2026 Acme™ naïve\r\n" + Blanks(4) +
+                         "\xC9\xCD\xCD\xBB order form \x82\r\n");
+}
+
+// Cells of a printed line of UTF-8 text as the screen counts them (the test's text holds ASCII,
+// é, — and 漢 only); -1 when the line is no valid UTF-8, that is cut inside a character.
+int Cells(const std::string& line) {
+  int cells = 0;
+  for (size_t i = 0; i < line.size();) {
+    const auto b = static_cast<uint8_t>(line[i]);
+    if (b < 0x80) {
+      ++cells;
+      ++i;
+    } else if (line.compare(i, 2, "é") == 0) {
+      ++cells;
+      i += 2;
+    } else if (line.compare(i, 3, "—") == 0) {
+      ++cells;
+      i += 3;
+    } else if (line.compare(i, 3, "漢") == 0) {
+      cells += 2;
+      i += 3;
+    } else {
+      return -1;
+    }
+  }
+  return cells;
+}
+
+TEST_F(PrintJobTest, EverySheetOfAUtf8FileHoldsItsPageAndNoCharacterIsCut) {
+  const std::string pieces[] = {"é", "—", "漢", "a"};
+  std::string file;
+  std::string text;
+  for (int i = 1; i <= 300; ++i) {
+    std::string line = "L" + std::to_string(i) + " ";
+    for (int k = 0; k < (i * 37) % 211; ++k) line += pieces[(i + k / 3) % 4];
+    file += line + "\r\n";
+    text += line;
+  }
+  dir.Write("MANUAL.TXT", file);
+  Print("MANUAL.TXT");
+  const std::string& bytes = Bytes();
+  ASSERT_GE(s.printer.sheetEnds.size(), 6u);
+  std::string printed;
+  size_t start = 0;
+  for (size_t sheet = 0; sheet <= s.printer.sheetEnds.size(); ++sheet) {
+    SCOPED_TRACE("sheet " + std::to_string(sheet + 1));
+    const bool last = sheet == s.printer.sheetEnds.size();
+    const size_t end = last ? bytes.size() : s.printer.sheetEnds[sheet];
+    std::vector<std::string> lines = PaperLines(bytes, start, end);
+    if (!last) {
+      ASSERT_EQ(lines.size(), 66u);
+      EXPECT_EQ(lines[63], std::string(37, ' ') + "(" +
+                               std::string(PageLabel(static_cast<int>(sheet) + 1).view()) + ")");
+    }
+    for (size_t l = 4; l < lines.size() && l < 62; ++l) {
+      const int cells = Cells(lines[l]);
+      EXPECT_GE(cells, 0) << lines[l];
+      EXPECT_LE(cells, 80) << lines[l];
+      printed += lines[l];
+    }
+    start = end;
+  }
+  EXPECT_EQ(printed, text);
+}
+
+}  // namespace
+}  // namespace manual::app

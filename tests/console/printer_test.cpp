@@ -304,6 +304,21 @@ TEST_F(PrinterTest, KeyWaitingLooksWithoutTaking) {
   EXPECT_FALSE(KeyWaiting(con, 'Q'));
 }
 
+TEST_F(PrinterTest, ACharacterBeyondTheCodePageIsNotTheKeyOfItsStandIn) {
+  // A typed character whose stand-in is q (as the key decoder makes it) neither stops a print
+  // nor reads as Q.
+  const platform::KeyEvent beyond{'q', 0, 0x24E0};  // a circled q
+  pc.keys.push_back(beyond);
+  EXPECT_FALSE(KeyWaiting(con, 'Q'));
+  Str key = PollKey(con);
+  EXPECT_FALSE(UpperCase(key) == "Q");
+  ASSERT_EQ(key.size(), 1);
+  const platform::ExtraGlyph* glyph = pc.glyphs.Find(key.glyphAt(0));
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->character, char32_t{0x24E0});
+  EXPECT_EQ(glyph->text, "\xE2\x93\xA0");
+}
+
 TEST_F(PrinterTest, SoundsFollowInCallOrder) {
   Sound(con, 4000, 0.5);
   Sound(con, 2000, 1);
@@ -326,6 +341,109 @@ TEST_F(PrinterTest, PrintingBetweenTwoPollsKeepsTheSecondFromWaiting) {
   EXPECT_THROW(PollKey(con), platform::ScriptExhausted);
   ASSERT_EQ(log.Waits().size(), 5u);
   EXPECT_EQ(log.Waits(), (std::vector<int>{0, 0, 0, 0, platform::Pc::kIdleWait}));
+}
+
+}  // namespace
+}  // namespace manual::console
+
+namespace manual::console {
+namespace {
+
+using platform::TextEncoding;
+
+std::string Repeat(const std::string& piece, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+// The channel counts the characters of a UTF-8 text in the columns the screen gives them.
+TEST(Utf8PrinterChannelTest, ColumnRules) {
+  const std::string x78(78, 'x');
+  const std::string x79(79, 'x');
+  const struct {
+    const char* name;
+    std::string text;
+    std::string bytes;  // what PrinterLine sends
+  } cases[] = {
+      {"80 characters of two bytes fill one line", Repeat("é", 80), Repeat("é", 80) + "\r\n\r\n"},
+      {"the 81st character starts the next line", Repeat("é", 81), Repeat("é", 80) + "\r\né\r\n"},
+      {"three-byte characters", Repeat("—", 80) + "“", Repeat("—", 80) + "\r\n“\r\n"},
+      {"a wide character in the last two columns", x78 + "漢z", x78 + "漢\r\nz\r\n"},
+      {"a wide character that does not fit starts the next line", x79 + "漢z", x79 + "\r\n漢z\r\n"},
+      {"a combining mark takes no column", x79 + "e\xCC\x81", x79 + "e\xCC\x81\r\n\r\n"},
+      {"marks on the character that fills the line go with it", x79 + "e\xCC\x81\xCC\x88z",
+       x79 + "e\xCC\x81\xCC\x88\r\nz\r\n"},
+      {"a byte of no valid sequence is one column", std::string(79, '\xC3') + "(z",
+       std::string(79, '\xC3') + "(\r\nz\r\n"},
+      {"a hidden character is one column", x79 + "\xE2\x80\xAE" + "z",
+       x79 + "\xE2\x80\xAE\r\nz\r\n"},
+      {"a sequence cut off by the end of the text is bytes", "ab\xE2\x80", "ab\xE2\x80\r\n"},
+      {"control characters keep their rules", x79 + "\t\x01" + "é" + "z",
+       x79 + "\t\x01" + "é\r\nz\r\n"},
+  };
+  for (const auto& tc : cases) {
+    testing::HeadlessMachine m;
+    m.con.printerEncoding = TextEncoding::kUtf8;
+    PrinterLine(m.con, Str(tc.text));
+    EXPECT_EQ(m.printer.bytes, tc.bytes) << tc.name;
+    EXPECT_EQ(m.con.printerColumn, 0) << tc.name;
+  }
+}
+
+TEST(Utf8PrinterChannelTest, CodePage437TextIsCountedInBytes) {
+  testing::HeadlessMachine m;
+  StartPrinterPass(m.con, "MANUAL.TXT");
+  PrinterLine(m.con, Str(Repeat("é", 41)));
+  EXPECT_EQ(m.printer.bytes, Repeat("é", 40) + "\r\né\r\n");
+  EXPECT_EQ(m.printer.PassTextEncoding(), TextEncoding::kCp437);
+  StartPrinterPass(m.con, "MANUAL.TXT", TextEncoding::kUtf8);
+  EXPECT_EQ(m.printer.PassTextEncoding(), TextEncoding::kUtf8);
+  EXPECT_EQ(m.con.printerEncoding, TextEncoding::kUtf8);
+}
+
+TEST(Utf8PrinterChannelTest, PrintedLinesSentOneByOneGiveTheBytesOfTheWholeLine) {
+  const std::string texts[] = {
+      Repeat("é", 200),
+      std::string(79, 'x') + Repeat("漢", 60),
+      std::string(78, 'x') + Repeat("漢", 60),
+      Repeat("ab漢", 50) + "\n" + Repeat("c漢", 60),
+      std::string(79, 'x') + "e\xCC\x81\xCC\x88" + Repeat("—", 90),
+      std::string(70, 'x') + "\n" + Repeat("漢", 10),  // a wide character after a lone LF
+      "Caf\xC3(" + Repeat("\xE2\x80\xAE", 100),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    testing::HeadlessMachine whole;
+    whole.con.printerEncoding = TextEncoding::kUtf8;
+    PrinterLine(whole.con, Str(text));
+    testing::HeadlessMachine parts;
+    parts.con.printerEncoding = TextEncoding::kUtf8;
+    Str line(text);
+    int from = 0;
+    int printedLines = 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+      PrintedLine next = NextPrintedLine(line, from, parts.con.printerColumn, TextEncoding::kUtf8);
+      size_t before = parts.printer.bytes.size();
+      ++printedLines;
+      if (!next.paperMoves) {
+        PrinterLine(parts.con, Str(text.substr(from)));
+        break;
+      }
+      Str part(text.substr(from, next.end - from));
+      if (next.endsShort)
+        PrinterLine(parts.con, part);
+      else
+        PrinterText(parts.con, part);
+      std::string sent = parts.printer.bytes.substr(before);
+      EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 1) << sent;
+      EXPECT_EQ(sent.back(), '\n') << sent;
+      from = next.end;
+    }
+    EXPECT_EQ(parts.printer.bytes, whole.printer.bytes);
+    EXPECT_EQ(printedLines,
+              std::count(whole.printer.bytes.begin(), whole.printer.bytes.end(), '\n'));
+  }
 }
 
 }  // namespace

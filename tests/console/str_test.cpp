@@ -255,3 +255,73 @@ TEST(StrGlyphs, TravelWithTheTextAndGoWithPlainWrites) {
 
 }  // namespace
 }  // namespace manual::console
+
+namespace manual::console {
+namespace {
+
+// A string whose characters marked '*' in `marks` carry glyph 7 (a character beyond the code page
+// shown by its stand-in).
+Str WithGlyphs(const std::string& text, const std::string& marks) {
+  Str s(text);
+  std::vector<uint16_t> glyphs(text.size(), 0);
+  for (size_t i = 0; i < marks.size(); ++i)
+    if (marks[i] == '*') glyphs[i] = 7;
+  s.SetGlyphs(glyphs);
+  return s;
+}
+
+// The glyph marks of a string, as WithGlyphs takes them ("" when it has none).
+std::string Marks(const Str& s) {
+  if (s.glyphs().empty()) return "";
+  std::string marks;
+  for (int i = 0; i < s.size(); ++i) marks += s.glyphAt(i) != 0 ? '*' : '.';
+  return marks;
+}
+
+TEST(StrGlyphsTest, TheStringOperationsKeepEachCharactersGlyph) {
+  const Str s = WithGlyphs(" a?b? ", "..*.*.");
+  const struct {
+    const char* what;
+    Str result;
+    std::string text;
+    std::string marks;
+  } cases[] = {
+      {"LeftText", LeftText(s, 3), " a?", "..*"},
+      {"LeftText without a glyph", LeftText(s, 2), " a", ""},
+      {"RightText", RightText(s, 2), "? ", "*."},
+      {"MidText", MidText(s, 3, 2), "?b", "*."},
+      {"MidText to the end", MidText(s, 5), "? ", "*."},
+      {"TrimLeft", TrimLeft(s), "a?b? ", ".*.*."},
+      {"TrimRight", TrimRight(s), " a?b?", "..*.*"},
+      {"UpperCase folds plain letters only", UpperCase(WithGlyphs("ao", ".*")), "Ao", ".*"},
+      {"Concat of a plain and a marked string", Concat(Str("x"), s), "x a?b? ", "...*.*."},
+      {"Concat of a marked and a plain string", Concat(s, Str("y")), " a?b? y", "..*.*.."},
+  };
+  for (const auto& tc : cases) {
+    EXPECT_EQ(tc.result.str(), tc.text) << tc.what;
+    EXPECT_EQ(Marks(tc.result), tc.marks) << tc.what;
+  }
+}
+
+TEST(StrGlyphsTest, AMarkedStringIsNotItsStandIns) {
+  // What a key press of a character beyond the code page gives is never the letter key.
+  EXPECT_FALSE(UpperCase(WithGlyphs("q", "*")) == "Q");
+  EXPECT_TRUE(UpperCase(Str("q")) == "Q");
+}
+
+TEST(StrGlyphsTest, PadAssignAndReplaceAtCarryTheGlyphs) {
+  Str field = SpaceText(5);
+  PadAssign(WithGlyphs("?x", "*."), field);
+  EXPECT_EQ(field.str(), "?x   ");
+  EXPECT_EQ(Marks(field), "*....");
+  PadAssign(Str("ab"), field);
+  EXPECT_EQ(Marks(field), "");
+  Str target = WithGlyphs("?????", "*****");
+  ReplaceAt(target, 2, Str("ab"));
+  EXPECT_EQ(Marks(target), "*..**");
+  ReplaceAt(target, 2, WithGlyphs("?", "*"));
+  EXPECT_EQ(Marks(target), "**.**");
+}
+
+}  // namespace
+}  // namespace manual::console

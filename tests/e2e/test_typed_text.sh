@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Text typed in UTF-8 reaches the reader as code page 437 characters: "é" typed into the search
-# field shows as é, finds the document's byte 130 (é in code page 437), and a character the code
-# page lacks (€) is dropped rather than turned into something else. In the C locale a byte
-# above 127 is Alt with a letter.
+# field shows as é and finds the document's byte 130 (é in code page 437). A character the code
+# page lacks (€) shows in the field as itself and is one character to Backspace; in a code page
+# 437 manual it is found nowhere. In the C locale a byte above 127 is Alt with a letter.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}"
 
@@ -17,9 +17,15 @@ e2e_start "$dir"
 e2e_wait_text "[ MANUAL.TXT ]"
 e2e_keys F3
 e2e_wait_text "Enter Search Text:"
-e2e_text "caf€é"
+e2e_text "caf€"
+e2e_wait_text "│caf€ "
+e2e_expect_eq "cursor after the typed text" "35 5 1" "$(e2e_cursor)"
+# Backspace takes the € away whole.
+e2e_keys BSpace
+e2e_wait_text "│caf "
+e2e_text "é"
 e2e_wait_text "│café "
-# The field's cursor stands after the four characters that arrived (column 32 + 4, 1-based).
+# The field's cursor stands after the four characters (column 32 + 4, 1-based).
 e2e_expect_eq "cursor after the typed text" "35 5 1" "$(e2e_cursor)"
 
 e2e_keys Enter
@@ -29,6 +35,20 @@ e2e_expect_eq "hit row" "$(printf '║Line 30: Café au lait%57s▒' '')" "$(e2e
 e2e_expect_eq "highlight on C" "fg=16 bg=248" "$(e2e_cell_style 13 11)"
 e2e_expect_eq "highlight on é" "fg=16 bg=248" "$(e2e_cell_style 13 14)"
 e2e_expect_eq "after the highlight" "fg=231 bg=19" "$(e2e_cell_style 13 15)"
+
+# A search text with a character beyond the code page finds nothing in a code page 437 manual,
+# not even the stand-in the character shows as where the terminal cannot show it.
+e2e_keys F3
+e2e_wait_text "Enter Search Text:"
+e2e_wait_text "│CAFé "
+e2e_keys M-c
+e2e_wait_gone "│CAFé "
+e2e_text "ё"
+e2e_wait_text "│ё "
+e2e_keys Enter
+e2e_wait_text "Match not found!"
+e2e_keys Enter
+e2e_wait_gone "Match not found!"
 
 e2e_keys Escape
 e2e_wait_exit

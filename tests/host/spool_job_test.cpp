@@ -282,5 +282,29 @@ TEST(SpoolJobTest, AFormattingQueueGetsTextWithItsSheetsEnded) {
   EXPECT_EQ(spooler.finished[0], "A\xE2\x98\xBA\fB\n");
 }
 
+TEST(SpoolJobTest, EachQueueGetsAUtf8ManualAsWritten) {
+  const std::string line = "Caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D \xD1\x91\r\n";  // Café “q” ё
+  const struct {
+    Formatter formatter;
+    platform::TextEncoding encoding;
+    std::string expected;
+  } cases[] = {
+      {Formatter::kNone, platform::TextEncoding::kUtf8, line},  // a raw queue: the bytes
+      {Formatter::kPages, platform::TextEncoding::kUtf8, "Café “q” ё\n"},
+      {Formatter::kPages, platform::TextEncoding::kCp437, "Caf├⌐ ΓÇ£qΓÇ¥ ╤æ\n"},
+      {Formatter::kLines, platform::TextEncoding::kUtf8, "Cafe \"q\" ?\n"},  // in ASCII
+  };
+  for (const auto& tc : cases) {
+    FakeSpooler spooler;
+    spooler.formatter = tc.formatter;
+    SpoolJob job(spooler);
+    job.SetTextEncoding(tc.encoding);
+    ASSERT_EQ(job.Send(line), kReady);
+    EXPECT_EQ(job.End(), kReady);
+    ASSERT_EQ(spooler.finished.size(), 1u);
+    EXPECT_EQ(spooler.finished[0], tc.expected);
+  }
+}
+
 }  // namespace
 }  // namespace manual::host

@@ -18,7 +18,8 @@ using Keys = std::vector<KeyEvent>;
 std::string Show(const Keys& keys) {
   std::string s;
   for (const KeyEvent& k : keys)
-    s += "(" + std::to_string(k.ch) + "," + std::to_string(k.scan) + ")";
+    s += "(" + std::to_string(k.ch) + "," + std::to_string(k.scan) +
+         (k.character != 0 ? ",U+" + std::to_string(static_cast<uint32_t>(k.character)) : "") + ")";
   return s;
 }
 
@@ -294,9 +295,17 @@ TEST(KeyDecoder, TypedCharacters) {
                  {"\xc3\x87", {{0x80, 0}}},      // Ç
                  {"\xe2\x94\x82", {{0xB3, 0}}},  // │
                  {"\xe2\x98\xba", {{0x01, 0}}},  // ☺
-                 {"\xe2\x82\xac", {}},           // € is not in code page 437
-                 {"\xc2\x85", {}},               // a C1 control character
-                 {"\xf0\x9f\x98\x80", {}},       // an emoji
+                 // Beyond code page 437: the stand-in, with the character beside it.
+                 {"\xe2\x82\xac", {{'?', 0, 0x20AC}}},  // €
+                 {"\xd1\x91", {{'?', 0, 0x451}}},       // ё
+                 {"\xe2\x80\x9c", {{'"', 0, 0x201C}}},  // “
+                 {"\xe2\x80\x94", {{'-', 0, 0x2014}}},  // —
+                 {"\xc5\x91", {{'o', 0, 0x151}}},       // ő
+                 {"\xc2\x85", {}},                      // a C1 control character
+                 {"\xe2\x80\xae", {}},      // a format character (a bidirectional override)
+                 {"\xcc\x81", {}},          // a combining mark alone
+                 {"\xe6\xbc\xa2", {}},      // a wide character
+                 {"\xf0\x9f\x98\x80", {}},  // an emoji
              },
              "UTF-8");
   EXPECT_EQ(Show(decoder.Decode(std::string_view("\0", 1))), Show({{0, 3}}));  // Ctrl+Space

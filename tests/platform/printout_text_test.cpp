@@ -125,3 +125,103 @@ TEST(PrintoutTextTest, ALinePrinterGetsWhatItsCharacterSetHolds) {
 
 }  // namespace
 }  // namespace manual::platform
+
+namespace manual::platform {
+namespace {
+
+// The text a whole pass of the bytes of a UTF-8 manual becomes.
+std::string Utf8Printout(const std::string& bytes) {
+  PrintoutText text;
+  text.SetTextEncoding(TextEncoding::kUtf8);
+  std::string out;
+  text.Add(bytes, out);
+  text.Finish(out);
+  return out;
+}
+
+TEST(PrintoutTextTest, AUtf8ManualPrintsAsWritten) {
+  const std::string x78(78, 'x');
+  const std::string x79(79, 'x');
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"characters in and beyond the code page", "Café “quoted” — © 2026 Acme™ naïve\r\n",
+       "Café “quoted” — © 2026 Acme™ naïve\n"},
+      {"not converted a second time", "\xC3\xA9", "é"},
+      {"a byte of no valid sequence shows its code page glyph", "a\x82z\xC3(\r\n", "aéz├(\n"},
+      {"a sequence cut off by the end of the pass", "ab\xE2\x80", "abΓÇ"},
+      {"an overlong form is two code page bytes", "\xC0\xAF", "└»"},
+      {"C1 controls and format characters print as the small square",
+       "a\xC2\x85"
+       "b\xE2\x80\xAE"
+       "c\xE2\x80\x8B"
+       "d",
+       "a■b■c■d"},
+      {"control codes still print their glyphs", "\x1B[2J\x07", "←[2J•"},
+      {"a byte-order mark at the start of a line prints nothing", "\xEF\xBB\xBFHi\r\n", "Hi\n"},
+      {"a byte-order mark inside a line is hidden", "a\xEF\xBB\xBF", "a■"},
+      {"80 characters of two bytes fill the line, the rest is cut",
+       [] {
+         std::string s;
+         for (int i = 0; i < 81; ++i) s += "é";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 80; ++i) s += "é";
+         return s;
+       }()},
+      {"a wide character takes two columns", x78 + "漢z", x78 + "漢"},
+      {"a wide character that does not fit whole is left out whole", x79 + "漢\r\nz", x79 + "\nz"},
+      {"a combining mark goes on the character before it",
+       "e\xCC\x81"
+       "X",
+       "e\xCC\x81X"},
+      {"a combining mark after the last column goes with its character",
+       std::string(80, 'x') + "e\xCC\x81", std::string(80, 'x')},
+      {"a combining mark on the last character stays", x79 + "e\xCC\x81", x79 + "e\xCC\x81"},
+      {"a combining mark that starts a line goes on a space", "\xCC\x81z", " \xCC\x81z"},
+      {"TAB to the next multiple of 8, counting characters", "é\tb", "é       b"},
+  };
+  for (const auto& tc : cases) EXPECT_EQ(Utf8Printout(tc.bytes), tc.expected) << tc.what;
+}
+
+TEST(PrintoutTextTest, AUtf8SequenceMayArriveInPieces) {
+  PrintoutText text;
+  text.SetTextEncoding(TextEncoding::kUtf8);
+  std::string out;
+  const std::string bytes = "“Acme™” 漢\r\n";
+  for (char b : bytes) text.Add(std::string(1, b), out);
+  text.Finish(out);
+  EXPECT_EQ(out, "“Acme™” 漢\n");
+}
+
+TEST(PrintoutTextTest, CodePage437BytesThatFormUtf8StayCodePage437) {
+  // The same bytes print as code page 437 glyphs unless the manual is UTF-8.
+  EXPECT_EQ(Printout("Caf\xC3\xA9"), "Caf├⌐");
+  EXPECT_EQ(Utf8Printout("Caf\xC3\xA9"), "Café");
+}
+
+TEST(PrintoutTextTest, ALinePrinterGetsTheStandInsOfCharactersItsSetLacks) {
+  const struct {
+    const char* encoding;
+    std::string line;
+  } cases[] = {
+      {"ASCII", "Cafe \"q\" - c e ?"},
+      {"ISO-8859-1", "Café \"q\" - © é ?"},
+      {"UTF-8", "Café “q” — © é ё"},
+  };
+  for (const auto& tc : cases) {
+    PrintoutText text(PrintoutText::GlyphsFor(tc.encoding), tc.encoding);
+    text.SetTextEncoding(TextEncoding::kUtf8);
+    std::string out;
+    text.Add("Café “q” — © \xC3\xA9 ё\r\n", out);
+    text.Finish(out);
+    EXPECT_EQ(out, tc.line + "\n") << tc.encoding;
+  }
+}
+
+}  // namespace
+}  // namespace manual::platform

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/document_text.h"
+#include "platform/pc_keyboard.h"
+#include "platform/utf8.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_test_fixture.h"
 
@@ -551,6 +555,137 @@ TEST_F(EditFieldTest, EditingOnACgaKeepsToTheRetraceRule) {
   EXPECT_TRUE(testing::EveryWriteFollowsARetrace(events));
   EXPECT_GE(pc.interruptMasks,
             static_cast<uint64_t>(std::count(events.begin(), events.end(), 'W')));
+}
+
+}  // namespace
+}  // namespace manual::toolkit
+
+namespace manual::toolkit {
+namespace {
+
+// Characters typed beyond code page 437 (as the key decoder makes them from a UTF-8 locale).
+class EditFieldGlyphTest : public EditFieldTest {
+ protected:
+  // Types UTF-8 text as the key decoder turns it into key presses.
+  void TypeChars(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+      char32_t ch = 0;
+      const int n = platform::DecodeUtf8(std::string_view(s).substr(i), ch);
+      ASSERT_GT(n, 0);
+      i += static_cast<size_t>(n);
+      if (auto key = platform::TypedKey(ch)) backend.Key(*key);
+    }
+  }
+  // The field's cells as the text they show: a glyph's own text, else the code page character's.
+  std::string Shown(int width) const {
+    std::string s;
+    for (int c = column; c < column + width; ++c) {
+      const platform::Cell cell = Cell(row, c);
+      if (const platform::ExtraGlyph* g = pc.glyphs.Find(platform::CellExtension(cell)))
+        s += g->text;
+      else
+        platform::AppendUtf8(platform::Cp437ToUnicode(platform::CellChar(cell)), s);
+    }
+    return s;
+  }
+  // The text the edit returned, shown the same way.
+  std::string ShownText() const {
+    std::string s;
+    for (int i = 0; i < text.size(); ++i) {
+      if (const platform::ExtraGlyph* g = pc.glyphs.Find(text.glyphAt(i)))
+        s += g->text;
+      else
+        platform::AppendUtf8(platform::Cp437ToUnicode(text.at(i)), s);
+    }
+    return s;
+  }
+};
+
+TEST_F(EditFieldGlyphTest, EachTypedCharacterIsOneCellThroughEveryEditingKey) {
+  const struct {
+    const char* what;
+    std::string typed;
+    std::vector<uint8_t> scans;  // pressed after the text, then more text
+    std::string more;
+    bool insertMode;
+    std::string field;
+  } cases[] = {
+      {"typed as written", "ё“—”", {}, "", false, "ё“—”  "},
+      {"Delete takes the character under the cursor",
+       "ёxж",
+       {scan::kLeft, scan::kLeft, scan::kDelete},
+       "",
+       false,
+       "ёж    "},
+      {"Delete pulls glyphs left", "ёж—", {scan::kHome, scan::kDelete}, "", false, "ж—    "},
+      {"Backspace takes the character before the cursor",
+       "aёb",
+       {scan::kLeft},
+       "\b",
+       false,
+       "ab    "},
+      {"insert mode opens a gap and moves the glyphs right",
+       "ж—",
+       {scan::kHome},
+       "ё",
+       true,
+       "ёж—   "},
+      {"overwrite replaces a glyph with a plain character",
+       "ж—",
+       {scan::kHome},
+       "a",
+       false,
+       "a—    "},
+      {"overwrite replaces a plain character with a glyph",
+       "ab",
+       {scan::kHome},
+       "ё",
+       false,
+       "ёb    "},
+      {"Alt+C clears glyphs too", "ё—", {scan::kAltC}, "z", false, "z     "},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    text = console::Str(std::string(6, ' '));
+    action = 0;
+    if (tc.insertMode)
+      InsertModeCursor();
+    else
+      pc.cursorStart = pc.cursorEnd = 7;
+    TypeChars(tc.typed);
+    for (uint8_t s : tc.scans) Press(s);
+    TypeChars(tc.more);
+    Enter();
+    Edit();
+    EXPECT_EQ(Shown(6), tc.field);
+    EXPECT_EQ(ShownText(), tc.field);
+  }
+}
+
+TEST_F(EditFieldGlyphTest, TheTextGivenShowsItsGlyphsAndAltRBringsThemBack) {
+  const uint16_t yo = pc.glyphs.Intern("ё", 1, '?', 0x451);
+  text = console::Str("?ab  ");
+  text.SetGlyphs({yo, 0, 0, 0, 0});
+  upperCase = 1;
+  Press(scan::kAltC);
+  Press(scan::kAltR);
+  Enter();
+  Edit();
+  // The capitals option turns a and b into capitals, not the glyph's stand-in.
+  EXPECT_EQ(Shown(5), "ёAB  ");
+  EXPECT_EQ(text.glyphAt(0), yo);
+  EXPECT_EQ(text.at(0), '?');
+  EXPECT_EQ(length, 3);
+}
+
+TEST_F(EditFieldGlyphTest, ANumericFieldTakesNoCharacterBeyondTheCodePage) {
+  text = console::Str("   ");
+  numericOnly = 1;
+  TypeChars("1ё2");
+  Enter();
+  Edit();
+  EXPECT_EQ(text, "12 ");
+  EXPECT_TRUE(text.glyphs().empty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/document_text.h"
+#include "platform/pc_keyboard.h"
 #include "support/screen.h"
 #include "viewer_fixture.h"
 
@@ -211,6 +213,80 @@ TEST_F(Utf8ManualTest, AHitBeyondColumn78ShiftsTheWindowByCells) {
   EXPECT_EQ(highlights[0], highlights[1]);
   EXPECT_EQ(highlights[0], Span(3, 41, 6));
   EXPECT_EQ(rows[0], rows[1]);
+}
+
+}  // namespace
+}  // namespace manual::viewer
+
+namespace manual::viewer {
+namespace {
+
+// Searches typed in a UTF-8 locale, as the key decoder turns the characters into key presses.
+class TypedSearchTest : public Utf8ManualTest {
+ protected:
+  void TypedSearch(const std::string& text) {
+    backend.Key(key::kF3);
+    backend.Key(key::kAltC);
+    for (size_t i = 0; i < text.size();) {
+      char32_t ch = 0;
+      const int n = platform::DecodeUtf8(std::string_view(text).substr(i), ch);
+      ASSERT_GT(n, 0);
+      i += static_cast<size_t>(n);
+      if (auto k = platform::TypedKey(ch)) backend.Key(*k);
+    }
+    backend.Key(key::kEnter);
+  }
+};
+
+TEST_F(TypedSearchTest, CharactersBeyondTheCodePageFindTheirCells) {
+  // Line 1: a stand-in of each character searched for stands before the character itself.
+  Doc(
+      Document({"? \" - e \xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x80\x9Cquoted\xE2\x80\x9D "
+                "\xE2\x80\x94 \xC5\x91"}));
+  const struct {
+    const char* typed;
+    std::vector<std::pair<int, int>> hit;
+  } cases[] = {
+      {"ёлка", Span(2, 10, 4)},
+      {"“QUOTED”", Span(2, 15, 8)},  // a-z fold, the quotes must be the
+                                     // quotes
+      {"—", Span(2, 24, 1)},
+      {"ő", Span(2, 26, 1)},
+      {"E ё", Span(2, 8, 3)},
+  };
+  for (const auto& tc : cases) {
+    TypedSearch(tc.typed);
+    backend.Key(key::kEscape);
+    View();
+    EXPECT_EQ(Highlighted(), tc.hit) << tc.typed;
+    v.search = SearchState{};
+  }
+}
+
+TEST_F(TypedSearchTest, TheFieldShowsTheTypedCharactersAgainAtTheNextSearch) {
+  Doc(Document({"x \xD1\x91\xD0\xB6 y"}));
+  TypedSearch("ёж");
+  backend.Key(key::kF3);
+  backend.Key(key::kEnter);  // the same text again: the field shows it, as typed
+  backend.Key(key::kEscape);
+  View();
+  EXPECT_EQ(Highlighted(), Span(2, 4, 2));
+  EXPECT_EQ(v.search.searchText.size(), 2);
+  EXPECT_NE(v.search.searchText.glyphAt(0), 0);
+}
+
+TEST_F(TypedSearchTest, InACodePage437ManualACharacterBeyondTheCodePageIsFoundNowhere) {
+  // The stand-ins of ё and “ are in the text: they must not be taken for the characters.
+  Doc(Document({"what? \"quoted\" - ?"}));
+  for (const char* typed : {"ё", "“quoted", "—"}) {
+    TypedSearch(typed);
+    backend.Key(key::kEnter);  // the key that takes the "Match not found!" box away
+    backend.Key(key::kEscape);
+    View();
+    EXPECT_EQ(v.window.encoding, platform::TextEncoding::kCp437);
+    EXPECT_TRUE(Highlighted().empty()) << typed;
+    v.search = SearchState{};
+  }
 }
 
 }  // namespace

@@ -220,6 +220,15 @@ TEST_F(ViewerTest, PrintKeyRunsTheMenuThenStartsAgainFromTheTop) {
   EXPECT_EQ(pc.files.OpenCount(), 0);
 }
 
+TEST_F(ViewerTest, ACharacterTypedBeyondTheCodePageWithTheStandInPIsNotThePrintKey) {
+  Doc(testing::CrLfLines(60));
+  int menus = 0;
+  v.printMenu = [&] { ++menus; };
+  const platform::KeyEvent circledP{'p', 0, 0x24DF};  // as the key decoder makes it
+  ViewKeys({circledP, {'P', 0, 0x2119}}, kModeKeep);
+  EXPECT_EQ(menus, 0);
+}
+
 TEST_F(ViewerTest, RestartAfterPrintingShowsLineOneAtColumnOne) {
   Doc(testing::CrLfLines(60, "Row number "));
   testing::LookLog log(*this);
