@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Printing a manual written in UTF-8 through the private spooler.
 #
-#  1. On a Generic PDF queue the printout shows the manual's characters as written (pdftotext of
-#     the job's PDF): accented letters, quotes, dashes, ©, ™, a wide character; a line of 120
+#  1. On a Generic PDF queue the printout shows the manual's characters as written (its sheet is
+#     the same, pixel for pixel, as the formatter's own job of the text as written): accented
+#     letters, quotes, dashes, ©, ™, a wide character; a line of 120
 #     accented letters goes on after its 80th character, not its 80th byte. The first sheet is
 #     rendered to a PNG (KEEP=1 keeps it in /tmp/utf8-print-kept).
 #  2. The order form in code page 437 printed from the same reader on the same queue shows its
