@@ -11,7 +11,8 @@
 // Checked: decoding never fails and gives at most one key per input byte; every key is a pair the
 // PC keyboard can report: an extended key (character 0) has a scan code from 1 to A6h, a printable
 // ASCII character has the scan code of its key on the US layout, and a character above 126 comes
-// without one (typed as on the keypad with Alt). A decoder taught the same way decodes the same
+// without one (typed as on the keypad with Alt); a typed character beyond code page 437 comes as
+// its stand-in without a scan code. A decoder taught the same way decodes the same
 // input the same way. The input fed at once and taken once nothing more comes gives exactly the
 // keys of decoding it; fed byte by byte at times taken from the bytes themselves, it gives valid
 // keys, at most one per byte, and nothing waits once the waits are over. A broken check traps.
@@ -31,6 +32,9 @@ using manual::platform::KeyEvent;
 using manual::fuzzing::Input;
 
 bool ValidKey(const KeyEvent& k) {
+  // A typed character beyond code page 437: its stand-in, no scan code (so that it never acts as
+  // the key of its stand-in), and a character beyond ASCII.
+  if (k.character != 0) return k.ch != 0 && k.scan == 0 && k.character >= 0x80;
   if (k.ch == 0) return k.scan >= 1 && k.scan <= 0xA6;
   // A control character comes from its Ctrl key, or without a scan code from a character such
   // as the section sign whose code page 437 code lies below 32.
