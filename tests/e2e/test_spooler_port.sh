@@ -152,9 +152,11 @@ expect "a stopped spooler" "not-ready" "$answer"
 
 # The port keeps its connection for questions from one pass to the next; a spooler that closed
 # it meanwhile (here after a second of quiet) still gets the next job.
-echo "Timeout 1" >>"$CUPS_DIR/conf/cupsd.conf"
+# (A reload waits for jobs in progress up to ReloadTimeout, 30 s by default; a job that the stopped
+# spooler still holds would hold the reload up that long.)
+printf 'Timeout 1\nReloadTimeout 1\n' >>"$CUPS_DIR/conf/cupsd.conf"
 kill -HUP "$CUPS_PID"
-for i in $(seq 1 200); do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.1; done
+for i in $(seq 1 400); do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.1; done
 lpstat -r 2>/dev/null | grep -q "is running" || fail "the spooler did not come back after its reload"
 before="$(cups_jobs probe | wc -l)"
 answer="$(within 15 timeout 60 "$probe" again "$one" 3)"
