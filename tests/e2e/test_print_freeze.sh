@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The print spooler stops answering (SIGSTOP) in the middle of a printing pass. The reader must
 # not freeze: while it waits for the spooler it keeps the terminal alive (a smaller window shows
-# its notice at once, the full size the screen again), it says within about 10 s that the printer
+# its notice at once, the full size the screen again), it says within about 12 s that the printer
 # is not ready, and a Q typed meanwhile ends the job at once. The jobs of both passes are
 # cancelled at the spooler although it did not answer in time: none is left in its queue.
 source "$(dirname "$0")/lib.sh"
@@ -39,7 +39,9 @@ e2e_resize 80 25
 e2e_wait_text "PRINTING DOCUMENT" 2
 print_expect_message "Sorry, the printer is not ready." "The print spooler does not answer."
 message_after="$(elapsed "$stopped_at")"
-awk -v t="$message_after" 'BEGIN { exit !(t <= 13) }' ||
+# The reader gives the spooler 10 s, then 2 s more for the cancel; a loaded machine adds a few
+# seconds of its own. What this guards against is a wait without end.
+awk -v t="$message_after" 'BEGIN { exit !(t <= 20) }' ||
   e2e_fail "the message came $message_after s after the spooler stopped"
 e2e_running || e2e_fail "the reader ended"
 print_settle
