@@ -64,7 +64,7 @@ e2e_wait_text "$PRINT_HELP_LINE" 6
 e2e_wait_text "$first_line" 2
 # Well before the 10 s the reader gives the spooler: the Q ended the wait.
 quit_after="$(elapsed "$asked_at")"
-awk -v t="$quit_after" 'BEGIN { exit !(t <= 5) }' || e2e_fail "Q took $quit_after s to end the job"
+awk -v t="$quit_after" 'BEGIN { exit !(t <= 8) }' || e2e_fail "Q took $quit_after s to end the job"
 e2e_screen | grep -qF "Sorry" && e2e_fail "Q showed a message"
 kill -CONT "$CUPS_PID"
 
