@@ -52,11 +52,10 @@ platform::KeyDecoder::Options KeyDecoderOptions(const KeyInput& input, const cha
 
 TerminalKeys::TerminalKeys(const KeyInput& input, int fd)
     : fd_(fd), decoder_(KeyDecoderOptions(input, std::getenv("ESCDELAY"))) {
-  for (const std::string& name : platform::KeyDecoder::KeyCapabilities()) {
-    const char* bytes = tigetstr(name.c_str());
-    if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) continue;
-    decoder_.LearnKeyString(name, bytes);
-  }
+  decoder_.LearnKeyStrings([](const char* name) -> const char* {
+    const char* bytes = tigetstr(name);
+    return bytes == reinterpret_cast<const char*>(-1) ? nullptr : bytes;
+  });
 }
 
 bool TerminalKeys::ReadSome() {

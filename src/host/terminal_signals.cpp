@@ -71,16 +71,25 @@ void TerminalSignals::Install() {
   stopPending = 0;
   continuePending = 0;
   installedCount_ = 0;
+  // Each handler goes in with one call that also gives the one it replaces. A signal the
+  // program was started with ignored (nohup, a shell's background job) gets that back at once;
+  // the signals stay blocked meanwhile, so none of them can reach a handler in between (putting
+  // back SIG_IGN drops one that came).
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   auto install = [this](int sig, void (*handler)(int), int flags, bool keepIgnored) {
     if (installedCount_ >= static_cast<int>(std::size(installed_))) return;
-    struct sigaction previous {};
-    if (sigaction(sig, nullptr, &previous) != 0) return;
-    if (keepIgnored && previous.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
-    if (sigaction(sig, &action, nullptr) != 0) return;
+    struct sigaction previous {};
+    if (sigaction(sig, &action, &previous) != 0) return;
+    if (keepIgnored && previous.sa_handler == SIG_IGN) {
+      sigaction(sig, &previous, nullptr);
+      return;
+    }
     installed_[installedCount_++] = {sig, previous};
   };
   for (int sig : kEndingSignals) install(sig, NoteSignal, 0, true);
@@ -89,6 +98,7 @@ void TerminalSignals::Install() {
   install(SIGCONT, NoteSignal, 0, false);
   install(SIGWINCH, NoteSignal, 0, false);
   for (int sig : kFaultSignals) install(sig, GiveBackOnFault, SA_RESETHAND | SA_NODEFER, false);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void TerminalSignals::Remove() {

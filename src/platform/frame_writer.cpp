@@ -22,9 +22,10 @@ void FrameWriter::Prepare() {
 }
 
 void FrameWriter::Resize(int lines, int columns) {
+  cursor_.Forget();
+  if (lines == codes_.lines && columns == codes_.columns) return;
   codes_.lines = lines;
   codes_.columns = columns;
-  cursor_.Forget();
   Prepare();
 }
 

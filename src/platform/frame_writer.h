@@ -32,7 +32,7 @@ class FrameWriter {
  public:
   FrameWriter(TerminalCodes codes, std::array<Glyph, 256> glyphs, std::array<Look, 256> looks);
 
-  // The terminal's size changed.
+  // The terminal's size may have changed; where the cursor is counts as unknown.
   void Resize(int lines, int columns);
 
   // Appends to `out` what brings the terminal from `shown` to `cells`, and records in `shown` what

@@ -249,22 +249,32 @@ std::vector<std::string> KeyDecoder::KeyCapabilities() {
 }
 
 bool KeyDecoder::LearnKeyString(std::string_view name, std::string_view bytes) {
-  if (bytes.size() < 2 || bytes[0] != kEsc) return false;
-  for (const Capability& cap : Capabilities()) {
-    if (cap.name != name) continue;
-    std::erase_if(learned_, [&](const KeyString& k) { return k.bytes == bytes; });
-    learned_.push_back({std::string(bytes), cap.key, cap.modifiers, cap.fixed});
-    if (name == "kcub1" || name == "kcuf1") {
-      applicationArrows_ = true;
-      for (const KeyString& k : learned_) {
-        if (k.fixed || k.modifiers != 0) continue;
-        if (k.key == NamedKey::kLeft && k.bytes != "\x1bOD") applicationArrows_ = false;
-        if (k.key == NamedKey::kRight && k.bytes != "\x1bOC") applicationArrows_ = false;
-      }
-    }
-    return true;
-  }
+  for (const Capability& cap : Capabilities())
+    if (cap.name == name) return Learn(cap.name, cap.key, cap.modifiers, cap.fixed, bytes);
   return false;
+}
+
+void KeyDecoder::LearnKeyStrings(const std::function<const char*(const char* name)>& stringOf) {
+  for (const Capability& cap : Capabilities()) {
+    const char* bytes = stringOf(cap.name.c_str());
+    if (bytes != nullptr) Learn(cap.name, cap.key, cap.modifiers, cap.fixed, bytes);
+  }
+}
+
+bool KeyDecoder::Learn(std::string_view name, NamedKey key, int modifiers,
+                       const std::optional<KeyEvent>& fixed, std::string_view bytes) {
+  if (bytes.size() < 2 || bytes[0] != kEsc) return false;
+  std::erase_if(learned_, [&](const KeyString& k) { return k.bytes == bytes; });
+  learned_.push_back({std::string(bytes), key, modifiers, fixed});
+  if (name == "kcub1" || name == "kcuf1") {
+    applicationArrows_ = true;
+    for (const KeyString& k : learned_) {
+      if (k.fixed || k.modifiers != 0) continue;
+      if (k.key == NamedKey::kLeft && k.bytes != "\x1bOD") applicationArrows_ = false;
+      if (k.key == NamedKey::kRight && k.bytes != "\x1bOC") applicationArrows_ = false;
+    }
+  }
+  return true;
 }
 
 const KeyDecoder::KeyString* KeyDecoder::FindKeyString(std::string_view s, bool& prefix) const {

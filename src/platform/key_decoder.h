@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,10 @@ class KeyDecoder {
   // says. Where the description's Left and Right are the application forms (ESC O D, ESC O C),
   // ESC [ D and ESC [ C are Ctrl+Left and Ctrl+Right, as some terminals send them.
   bool LearnKeyString(std::string_view name, std::string_view bytes);
+  // Learns every key string at once: `stringOf` gives the description's string for a capability
+  // of KeyCapabilities() (nullptr where it has none). The same as LearnKeyString for each name in
+  // order, without looking each name up.
+  void LearnKeyStrings(const std::function<const char*(const char* name)>& stringOf);
 
   // --- input and time
   //
@@ -150,6 +155,8 @@ class KeyDecoder {
   // The longest learned or fixed key string that `s` starts with; whether `s` is a proper
   // prefix of one.
   const KeyString* FindKeyString(std::string_view s, bool& prefix) const;
+  bool Learn(std::string_view name, NamedKey key, int modifiers,
+             const std::optional<KeyEvent>& fixed, std::string_view bytes);
   // Takes what can be taken of the pending input; `whole` takes it all.
   void Drain(bool whole);
   void Apply(const Item& item);

@@ -21,7 +21,7 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The six levels of each channel of the xterm colour cube.
 constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
-Rgb Xterm256Color(int index) {
+constexpr Rgb Xterm256Color(int index) {
   if (index >= 232) {
     auto v = static_cast<uint8_t>(8 + 10 * (index - 232));
     return {v, v, v};
@@ -31,10 +31,30 @@ Rgb Xterm256Color(int index) {
           static_cast<uint8_t>(kCubeLevels[i % 6])};
 }
 
-int Distance(Rgb a, Rgb b) {
+constexpr int Distance(Rgb a, Rgb b) {
   int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
   return dr * dr + dg * dg + db * db;
 }
+
+constexpr int NearestInCube(Rgb rgb) {
+  int best = 16;
+  int bestDistance = INT_MAX;
+  for (int i = 16; i < 256; ++i) {
+    int d = Distance(rgb, Xterm256Color(i));
+    if (d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// The 256-colour numbers of the 16 PC colours, worked out by the compiler.
+constexpr auto kVgaIn256 = [] {
+  std::array<int, 16> nearest{};
+  for (size_t c = 0; c < nearest.size(); ++c) nearest[c] = NearestInCube(kVga[c]);
+  return nearest;
+}();
 
 // Perceived brightness, 0-255.
 int Luma(Rgb c) {
@@ -60,16 +80,7 @@ Rgb VgaColor(int pcColor) {
 }
 
 int NearestXterm256(Rgb rgb) {
-  int best = 16;
-  int bestDistance = INT_MAX;
-  for (int i = 16; i < 256; ++i) {
-    int d = Distance(rgb, Xterm256Color(i));
-    if (d < bestDistance) {
-      best = i;
-      bestDistance = d;
-    }
-  }
-  return best;
+  return NearestInCube(rgb);
 }
 
 int TerminalColor(int pcColor, ColorDepth depth) {
@@ -79,15 +90,8 @@ int TerminalColor(int pcColor, ColorDepth depth) {
       Rgb c = kVga[pcColor];
       return (c.r << 16) | (c.g << 8) | c.b;
     }
-    case ColorDepth::k256: {
-      // Worked out once: the search runs through 240 colours, and a start asks for hundreds.
-      static const auto kNearest = [] {
-        std::array<int, 16> nearest{};
-        for (int c = 0; c < 16; ++c) nearest[static_cast<size_t>(c)] = NearestXterm256(kVga[c]);
-        return nearest;
-      }();
-      return kNearest[static_cast<size_t>(pcColor)];
-    }
+    case ColorDepth::k256:
+      return kVgaIn256[static_cast<size_t>(pcColor)];
     case ColorDepth::k16:
       return kPcToAnsi[pcColor & 7] + (pcColor & 8);
     case ColorDepth::k8:

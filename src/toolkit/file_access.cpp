@@ -206,34 +206,32 @@ void SeekFile(Toolkit& tk, FileHandle handle, int32_t position) {
   guard.Call(guard.dos().Seek(static_cast<uint16_t>(handle), position, 0, reached));
 }
 
-std::string ReadFileStart(Toolkit& tk, FileHandle handle, size_t maxBytes, bool& whole) {
+size_t ReadFileStart(Toolkit& tk, FileHandle handle, char* into, size_t capacity, bool& whole) {
   Guard guard(tk);
   whole = false;
-  std::string bytes;
+  size_t had = 0;
   const auto h = static_cast<uint16_t>(handle);
   uint32_t reached = 0;
   if (handle == 0) {
     guard.Store(kCodeBadHandle);
-    return bytes;
+    return had;
   }
-  if (guard.Call(guard.dos().Seek(h, 0, 0, reached)) != Outcome::kOk) return bytes;
-  constexpr size_t kPiece = 16384;
-  while (bytes.size() < maxBytes) {
-    const size_t had = bytes.size();
-    const size_t want = std::min(kPiece, maxBytes - had);
-    bytes.resize(had + want);
+  if (guard.Call(guard.dos().Seek(h, 0, 0, reached)) != Outcome::kOk) return had;
+  constexpr size_t kPiece = 32768;
+  while (had < capacity) {
+    const size_t want = std::min(kPiece, capacity - had);
     uint16_t got = 0;
-    const Outcome read = guard.Call(guard.dos().Read(
-        h, reinterpret_cast<uint8_t*>(bytes.data() + had), static_cast<uint16_t>(want), got));
-    bytes.resize(had + (read == Outcome::kOk ? got : 0));
-    if (read != Outcome::kOk) return bytes;
+    const Outcome read = guard.Call(guard.dos().Read(h, reinterpret_cast<uint8_t*>(into + had),
+                                                     static_cast<uint16_t>(want), got));
+    if (read != Outcome::kOk) return had;
+    had += got;
     if (got == 0) {
       whole = true;
       break;
     }
   }
   guard.Call(guard.dos().Seek(h, 0, 0, reached));
-  return bytes;
+  return had;
 }
 
 int16_t FileAtEnd(Toolkit& tk, FileHandle handle) {

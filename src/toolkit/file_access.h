@@ -57,10 +57,10 @@ int16_t FileAtEnd(Toolkit& tk, FileHandle handle);
 // bytes are overwritten with what was read; its length stays. FileError 83 tells that the line
 // goes on (no CR within a full buffer); 62 that nothing was left to read.
 console::Str ReadFileLine(Toolkit& tk, FileHandle handle, console::Str& buffer);
-// The first bytes of the file, at most maxBytes of them; `whole` tells that they are all the file
-// holds. The position is at the start of the file afterwards. A failure ends the reading and is
-// recorded as any other.
-std::string ReadFileStart(Toolkit& tk, FileHandle handle, size_t maxBytes, bool& whole);
+// Reads the first bytes of the file into `into`, at most `capacity` of them, and gives how many
+// came; `whole` tells that they are all the file holds. The position is at the start of the
+// file afterwards. A failure ends the reading and is recorded as any other.
+size_t ReadFileStart(Toolkit& tk, FileHandle handle, char* into, size_t capacity, bool& whole);
 // Sets the file position to a byte offset from the start of the file. Handle 0 gives 52.
 void SeekFile(Toolkit& tk, FileHandle handle, int32_t position);
 

@@ -1,7 +1,9 @@
 #include "viewer/line_window.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "toolkit/text_output.h"
@@ -44,9 +46,12 @@ Str& Slot(LineWindow& w, int slot) {
 // Finds what the document just opened is written in; the file is at its start afterwards.
 void DetectDocumentEncoding(LineWindow& w) {
   bool whole = false;
-  const std::string start =
-      toolkit::ReadFileStart(w.tk, w.docHandle, platform::kEncodingSample, whole);
-  const platform::EncodingGuess guess = platform::DetectEncoding(start, whole);
+  // Not cleared first: only the bytes read are looked at.
+  const auto start = std::make_unique_for_overwrite<char[]>(platform::kEncodingSample);
+  const size_t got =
+      toolkit::ReadFileStart(w.tk, w.docHandle, start.get(), platform::kEncodingSample, whole);
+  const platform::EncodingGuess guess =
+      platform::DetectEncoding(std::string_view(start.get(), got), whole);
   w.encoding = guess.encoding;
   w.markLength = static_cast<int16_t>(guess.markLength);
 }

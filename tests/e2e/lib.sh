@@ -197,6 +197,17 @@ e2e_resize() {
   tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2" || e2e_fail "tmux resize-window $1 $2"
 }
 
+# Makes the reader draw its whole screen afresh at 80 x 25: the window goes too small (the
+# reader's notice shows) and back. Each size is seen by the reader before the next comes, so
+# that the last frame is the one for 80 x 25 (a change of size and its undoing in quick
+# succession may reach the program late and out of step with the window).
+e2e_repaint() {
+  e2e_resize 60 20
+  e2e_wait_text "manual needs a terminal of at least" 5
+  e2e_resize 80 25
+  e2e_wait_gone "manual needs a terminal of at least" 5
+}
+
 e2e_wait_text() {
   local text="$1" seconds="${2:-10}" i
   for i in $(seq 1 $((seconds * 20))); do

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Frames sent piece by piece (scrolled bands, changed cells, colour runs written out of order)
 # leave the same screen as one drawn afresh: after each key the screen, colours and cursor
-# included, is compared with the screen the reader draws from scratch after a change of the
-# terminal's size. On terminals of each kind of colour support (one that claims to move on at
+# included, is compared with the screen the reader draws from scratch after the terminal was too
+# small for a moment. On terminals of each kind of colour support (one that claims to move on at
 # once after its last column among them) and in a locale without UTF-8.
 source "$(dirname "$0")/lib.sh"
 e2e_init "${1:-}"
@@ -29,9 +29,7 @@ settled() {
 }
 
 redrawn() {
-  e2e_resize 81 25
-  settled >/dev/null
-  e2e_resize 80 25
+  e2e_repaint
   settled
 }
 

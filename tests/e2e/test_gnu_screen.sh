@@ -47,9 +47,7 @@ walk() {
   settled "$compare"
   for step in "${keys[@]}" repaint; do
     if [ "$step" = repaint ]; then
-      e2e_resize 81 25
-      settled "$compare" >/dev/null
-      e2e_resize 80 25
+      e2e_repaint
     else
       e2e_keys "$step"
     fi

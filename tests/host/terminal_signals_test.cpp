@@ -89,7 +89,13 @@ TEST_F(TerminalSignalsTest, HandlersGoBackAsTheyWereAndIgnoredSignalsStayIgnored
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGHUP, &ignore, nullptr);   // as nohup starts a program
   sigaction(SIGTSTP, &ignore, nullptr);  // as a shell without job control does
+  sigset_t maskBefore, maskAfter;
+  sigprocmask(SIG_SETMASK, nullptr, &maskBefore);
   signals_.Install();
+  sigprocmask(SIG_SETMASK, nullptr, &maskAfter);
+  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+    EXPECT_EQ(sigismember(&maskAfter, sig), sigismember(&maskBefore, sig))
+        << "signal " << sig << " is blocked as it was before the handlers went in";
   struct sigaction now {};
   sigaction(SIGHUP, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -250,6 +251,47 @@ TEST(KeyDecoder, LearningKeyStrings) {
   // Every capability asked for can be learned.
   for (const std::string& name : KeyDecoder::KeyCapabilities())
     EXPECT_TRUE(decoder.LearnKeyString(name, "\x1b[98~")) << name;
+}
+
+// Learning a whole description at once (as the terminal does at start) means what learning its
+// strings one by one in the order of KeyCapabilities() means: a later capability with the same
+// bytes wins, and application arrows make ESC [ D and ESC [ C the Ctrl forms.
+TEST(KeyDecoder, LearningEveryStringAtOnce) {
+  Description clash = kPutty;  // two capabilities with the same bytes: kf13 comes after kf3
+  clash.push_back({"kf3", "\x1b[97;3~"});
+  clash.push_back({"kf13", "\x1b[97;3~"});
+  const std::pair<const char*, const Description*> terminals[] = {
+      {"xterm", &kXterm}, {"urxvt", &kRxvtUnicode}, {"st", &kSt},      {"mlterm", &kMlterm},
+      {"putty", &kPutty}, {"linux", &kLinux},       {"clash", &clash},
+  };
+  for (const auto& [terminal, description] : terminals) {
+    KeyDecoder oneByOne;
+    std::map<std::string, std::string> strings;
+    for (const auto& [name, bytes] : *description) strings[name] = bytes;
+    for (const std::string& name : KeyDecoder::KeyCapabilities())
+      if (auto it = strings.find(name); it != strings.end())
+        oneByOne.LearnKeyString(name, it->second);
+    KeyDecoder atOnce;
+    std::vector<std::string> asked;
+    atOnce.LearnKeyStrings([&](const char* name) -> const char* {
+      asked.push_back(name);
+      auto it = strings.find(name);
+      return it == strings.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(asked, KeyDecoder::KeyCapabilities()) << terminal;
+    std::vector<std::string> inputs = {"\x1b[D", "\x1b[C",  "\x1bOD",  "\x1bOC", "\x1bOq",
+                                       "\x1bOs", "\x1b[1~", "\x1b[4~", "\x1b[G"};
+    for (const auto& [name, bytes] : *description) inputs.push_back(bytes);
+    for (const std::string& in : inputs)
+      EXPECT_EQ(Show(atOnce.Decode(in)), Show(oneByOne.Decode(in)))
+          << terminal << ": " << Visible(in);
+  }
+  KeyDecoder shifted;
+  shifted.LearnKeyStrings([](const char* name) -> const char* {
+    return std::string_view(name) == "kf3" || std::string_view(name) == "kf13" ? "\x1b[97;3~"
+                                                                               : nullptr;
+  });
+  EXPECT_EQ(Show(shifted.Decode("\x1b[97;3~")), Show({{0, 84}})) << "kf13 (Shift+F1) comes last";
 }
 
 // A key string of the description that is not a fixed form waits for its rest like any other.

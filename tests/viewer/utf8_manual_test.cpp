@@ -76,6 +76,39 @@ TEST_F(Utf8ManualTest, ShowsAsWrittenWithAndWithoutTheMark) {
   }
 }
 
+// The encoding is told from the first 64 KiB of the file, read in pieces: a character cut by the
+// end of a piece counts whole, one cut by the end of the sample counts as valid, and what comes
+// after the sample does not count.
+TEST_F(Utf8ManualTest, TheEncodingIsToldFromTheFirst64KiB) {
+  const std::string e = "\xC3\xA9";  // é
+  // `start`, ASCII lines (CR LF ended) up to byte `offset`, `bytes` there, then more ASCII.
+  auto doc = [](const std::string& start, size_t offset, const std::string& bytes) {
+    std::string d = start;
+    while (d.size() + 40 < offset) d += std::string(38, 'a') + "\r\n";
+    d += std::string(offset - d.size(), 'b') + bytes + "\r\n";
+    for (int i = 0; i < 50; ++i) d += "tail\r\n";
+    return d;
+  };
+  const std::string early = "x" + e + "\r\n";
+  const struct {
+    const char* what;
+    std::string doc;
+    platform::TextEncoding encoding;
+  } cases[] = {
+      {"a character across two pieces", doc("", 32767, e), platform::TextEncoding::kUtf8},
+      {"a character cut by the sample's end", doc(early, 65535, e), platform::TextEncoding::kUtf8},
+      {"the first character after the sample", doc("", 65536, e), platform::TextEncoding::kCp437},
+      {"a stray byte late in the sample", doc(early, 60000, "\xFF"),
+       platform::TextEncoding::kCp437},
+      {"a stray byte after the sample", doc(early, 70000, "\xFF"), platform::TextEncoding::kUtf8},
+  };
+  for (const auto& c : cases) {
+    Doc(c.doc);
+    ViewKeys({});
+    EXPECT_EQ(v.window.encoding, c.encoding) << c.what;
+  }
+}
+
 TEST_F(Utf8ManualTest, ACodePage437ManualStaysByteForByte) {
   // Box drawing, accented letters of the code page, and bytes that would be UTF-8 lead bytes.
   const std::string frame = "\xC9\xCD\xCD\xCD\xBB Caf\x82 \xE9t\xE9 \xC3";
