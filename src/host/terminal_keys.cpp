@@ -51,7 +51,11 @@ platform::KeyDecoder::Options KeyDecoderOptions(const KeyInput& input, const cha
 }
 
 TerminalKeys::TerminalKeys(const KeyInput& input, int fd)
-    : fd_(fd), decoder_(KeyDecoderOptions(input, std::getenv("ESCDELAY"))) {
+    : fd_(fd), decoder_(KeyDecoderOptions(input, std::getenv("ESCDELAY"))) {}
+
+void TerminalKeys::LearnKeyStrings() {
+  if (learned_) return;
+  learned_ = true;
   decoder_.LearnKeyStrings([](const char* name) -> const char* {
     const char* bytes = tigetstr(name);
     return bytes == reinterpret_cast<const char*>(-1) ? nullptr : bytes;
@@ -59,6 +63,7 @@ TerminalKeys::TerminalKeys(const KeyInput& input, int fd)
 }
 
 bool TerminalKeys::ReadSome() {
+  LearnKeyStrings();
   char buffer[kReadSize];
   for (;;) {
     const ssize_t n = read(fd_, buffer, sizeof buffer);

@@ -21,8 +21,9 @@ struct KeyInput {
 
 class TerminalKeys {
  public:
-  // For the terminal whose description was set up (setupterm): learns its key strings from
-  // terminfo. The Escape wait is ESCDELAY's where that is set.
+  // For the terminal whose description was set up (setupterm), which stays set up while keys are
+  // read: its key strings are learned from terminfo when the first input is read, so that the
+  // first screen does not wait for them. The Escape wait is ESCDELAY's where that is set.
   explicit TerminalKeys(const KeyInput& input, int fd = STDIN_FILENO);
 
   // Reads what the terminal sent once it is readable, waiting while the decoder finds it worth
@@ -38,6 +39,8 @@ class TerminalKeys {
   const platform::KeyDecoder& decoder() const { return decoder_; }
 
  private:
+  // Learns the description's key strings, once.
+  void LearnKeyStrings();
   // Reads what is there into the decoder; false when the terminal hung up.
   bool ReadSome();
   // Reads until the decoder waits for nothing more and gives the keys; false when the terminal
@@ -47,6 +50,7 @@ class TerminalKeys {
   int fd_;
   platform::KeyDecoder decoder_;
   long long lastInputMs_ = 0;  // when input came last, on the monotonic clock
+  bool learned_ = false;       // the key strings of the description
 };
 
 // The decoder's options for the terminal's input; the Escape wait comes from `escapeDelay`, the
