@@ -139,7 +139,23 @@ void FrameWriter::WriteSegment(const CellArray& cells, const Segment& segment, s
   const Cell* now = &cells[segment.row * kScreenColumns];
   const int end = segment.column + segment.length;
   bool wideOpen = false;  // the cell before was the first half of a wide glyph, written whole
+  // Where a run of glyphs of the code page can go out one after the other, the cursor moving on
+  // by one column each: before the terminal's last column.
+  const int plainEnd = std::min(end, codes_.columns - 1);
   for (int column = segment.column; column < end; ++column) {
+    if (column < plainEnd && cursor_.columnKnown && !cursor_.waiting &&
+        CellExtension(now[column]) == 0) {
+      const int first = column;
+      for (; column < plainEnd && CellExtension(now[column]) == 0; ++column) {
+        const Glyph& glyph = GlyphOf(now[column]);
+        SetCharset(glyph.lineDrawing, out);
+        out += glyph.bytes;
+      }
+      cursor_.column += column - first;
+      wideOpen = false;
+      --column;  // the loop's step
+      continue;
+    }
     const Glyph& glyph = GlyphOf(now[column]);
     const bool corner = column == codes_.columns - 1 && segment.row == codes_.lines - 1;
     if (corner && codes_.autoMargins && !codes_.pendingWrap) {
