@@ -44,7 +44,7 @@ struct Reverse {
   size_t size = 0;
 };
 
-Reverse BuildReverse() {
+constexpr Reverse BuildReverse() {
   Reverse r;
   // Code 0 draws as a space too; a typed space is code 32.
   for (int code = 1; code < 256; ++code)
@@ -55,6 +55,20 @@ Reverse BuildReverse() {
   std::sort(r.entries.begin(), r.entries.begin() + r.size);
   return r;
 }
+
+constexpr Reverse kReverse = BuildReverse();
+
+// The code of every character below U+2670 (the last the code page has below it is U+266B):
+// looked up directly, as text is decoded; -1 where the code page has none.
+constexpr char32_t kDirectEnd = 0x2670;
+constexpr auto kDirect = [] {
+  std::array<int16_t, kDirectEnd> t{};
+  for (int16_t& code : t) code = -1;
+  for (size_t i = 0; i < kReverse.size; ++i)
+    if (kReverse.entries[i].first < kDirectEnd)
+      t[kReverse.entries[i].first] = kReverse.entries[i].second;
+  return t;
+}();
 
 constexpr AsciiGlyph A(char c) {
   return {c, false};
@@ -216,11 +230,17 @@ char32_t Cp437ToUnicode(uint8_t code) {
 }
 
 std::optional<uint8_t> UnicodeToCp437(char32_t ch) {
-  static const Reverse reverse = BuildReverse();
-  auto begin = reverse.entries.begin();
-  auto end = begin + reverse.size;
+  const int code = Cp437CodeOf(ch);
+  if (code < 0) return std::nullopt;
+  return static_cast<uint8_t>(code);
+}
+
+int Cp437CodeOf(char32_t ch) {
+  if (ch < kDirectEnd) return kDirect[ch];
+  auto begin = kReverse.entries.begin();
+  auto end = begin + kReverse.size;
   auto it = std::lower_bound(begin, end, std::make_pair(ch, uint8_t{0}));
-  if (it == end || it->first != ch) return std::nullopt;
+  if (it == end || it->first != ch) return -1;
   return it->second;
 }
 

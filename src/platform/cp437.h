@@ -15,6 +15,8 @@ char32_t Cp437ToUnicode(uint8_t code);
 // code 32 (not the blank of code 0); a few look-alike characters (Greek small beta and mu, the
 // ohm sign) map to the codes that show them.
 std::optional<uint8_t> UnicodeToCp437(char32_t ch);
+// The same as a number: the code, or -1 where the code page lacks the character.
+int Cp437CodeOf(char32_t ch);
 
 // How a code is drawn where the terminal cannot show Unicode: a plain ASCII character, or the key
 // of a line-drawing character of the terminal's alternate character set ('q' horizontal line,

@@ -94,16 +94,7 @@ Lead LeadOf(uint8_t b) {
 // The code page 437 code of a character, or -1: a table for the characters the code page draws
 // from (up to the music notes at 266Bh), the code page's own answer beyond.
 int CodePageCodeOf(char32_t ch) {
-  constexpr char32_t kTableEnd = 0x2670;
-  static const std::vector<int16_t> table = [] {
-    std::vector<int16_t> t(kTableEnd, -1);
-    for (char32_t u = 0; u < kTableEnd; ++u)
-      if (auto code = UnicodeToCp437(u)) t[u] = *code;
-    return t;
-  }();
-  if (ch < kTableEnd) return table[ch];
-  auto code = UnicodeToCp437(ch);
-  return code ? *code : -1;
+  return Cp437CodeOf(ch);
 }
 
 constexpr uint64_t kHighBits = 0x8080808080808080u;

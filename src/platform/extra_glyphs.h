@@ -7,7 +7,9 @@
 // cannot show the entry.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,8 +43,10 @@ class ExtraGlyphs {
   int Count() const { return static_cast<int>(glyphs_.size()) - 1; }
 
  private:
-  std::vector<ExtraGlyph> glyphs_;        // entry 0 is unused
-  std::vector<uint16_t> byBmpCharacter_;  // by character below 10000h, made on first use
+  std::vector<ExtraGlyph> glyphs_;  // entry 0 is unused
+  // By character below 10000h: a block of 256 entries for each block of characters, made when
+  // the first of them comes.
+  std::array<std::unique_ptr<std::array<uint16_t, 256>>, 256> byBmpCharacter_;
   std::unordered_map<char32_t, uint16_t> byCharacter_;  // the characters above
   std::unordered_map<std::string, uint16_t> byText_;
 };

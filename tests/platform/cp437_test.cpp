@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cwchar>
 #include <cwctype>
+#include <map>
 #include <set>
 #include <string>
 
@@ -85,6 +86,19 @@ TEST(Cp437, TypedCharactersMapBack) {
   EXPECT_FALSE(UnicodeToCp437(U'€').has_value());
   EXPECT_FALSE(UnicodeToCp437(U'\u0080').has_value());
   EXPECT_FALSE(UnicodeToCp437(U'\U0001F600').has_value());
+}
+
+// Every character up to the end of the Basic Multilingual Plane has the code whose glyph it is (or
+// that of its look-alike) and no other, whether it is looked up directly or searched for.
+TEST(Cp437, EveryCharacterHasItsCodeOrNone) {
+  std::map<char32_t, int> expected{{U'β', 0xE1}, {U'μ', 0xE6}, {U'\u2126', 0xEA}};
+  for (int code = 1; code < 256; ++code)
+    expected[Cp437ToUnicode(static_cast<uint8_t>(code))] = code;
+  for (char32_t ch = 0; ch < 0x10000; ++ch) {
+    const auto it = expected.find(ch);
+    ASSERT_EQ(Cp437CodeOf(ch), it == expected.end() ? -1 : it->second)
+        << "U+" << std::hex << int(ch);
+  }
 }
 
 // Without Unicode: plain ASCII, or a line-drawing character of the terminal's alternate set.
