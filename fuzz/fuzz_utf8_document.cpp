@@ -9,7 +9,8 @@
 // whole document exactly when it starts with the mark, or when every sequence in it is valid and
 // one of them is longer than a byte. The cells of a line: one extension per cell or none; every
 // extension names an entry; the two cells of a wide glyph stand together; no cell shows a C1
-// control, a format character or a separator; a line without TABs takes at most a cell per byte.
+// control, a format character or a separator; a line without TABs takes at most a cell per byte;
+// LineCellCount counts as many cells as the line is made into.
 // A broken check traps.
 
 #include <cstdint>
@@ -82,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint16_t> glyphs;
   DecodeLineCells(text, tabWidth, skipMark, table, chars, glyphs);
   CHECK(glyphs.empty() || glyphs.size() == chars.size());
+  CHECK(LineCellCount(text, tabWidth, skipMark) == chars.size());
   if (text.find('\t') == std::string_view::npos) CHECK(chars.size() <= text.size());
   std::string shown;
   for (size_t i = 0; i < chars.size(); ++i) {

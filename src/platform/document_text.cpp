@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -113,7 +114,10 @@ size_t AsciiRunEnd(std::string_view bytes, size_t from) {
   while (i + 8 <= bytes.size()) {
     const uint64_t w = Load8(bytes.data() + i);
     const uint64_t tabs = w ^ kTabs;  // a zero byte where a TAB is
-    if (((w | ((tabs - kLowBits) & ~tabs)) & kHighBits) != 0) break;
+    // The high bit of each byte that is not ASCII or is a TAB (and maybe of bytes after the
+    // first such: the lowest is exact).
+    const uint64_t stops = (w | ((tabs - kLowBits) & ~tabs)) & kHighBits;
+    if (stops != 0) return i + static_cast<size_t>(std::countr_zero(stops)) / 8;
     i += 8;
   }
   while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80 && bytes[i] != '\t') ++i;
@@ -137,7 +141,9 @@ int ShortSequenceLength(std::string_view bytes, size_t i) {
 
 size_t AsciiPrefixLength(std::string_view bytes) {
   size_t i = 0;
-  while (i + 8 <= bytes.size() && (Load8(bytes.data() + i) & kHighBits) == 0) i += 8;
+  for (; i + 8 <= bytes.size(); i += 8)
+    if (const uint64_t high = Load8(bytes.data() + i) & kHighBits; high != 0)
+      return i + static_cast<size_t>(std::countr_zero(high)) / 8;
   while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80) ++i;
   return i;
 }
@@ -240,18 +246,49 @@ uint8_t StandInFor(char32_t ch) {
   }
 }
 
-void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraGlyphs& table,
-                     std::string& chars, std::vector<uint16_t>& glyphs) {
-  chars.clear();
-  glyphs.clear();
+namespace {
+
+// The cells of a line counted, not made: what DecodeLineCells would give `chars`, as far as the
+// number of cells and the first character 0 go.
+struct CountedChars {
+  size_t count = 0;
+  size_t firstZero = std::string::npos;
+  bool zeros = true;  // the line may hold a byte 0 (no other cell is character 0)
+  size_t size() const { return count; }
+  void push_back(char c) {
+    if (c == '\0' && firstZero == std::string::npos) firstZero = count;
+    ++count;
+  }
+  void append(size_t n, char) { count += n; }
+  void append(const char* p, size_t n) {
+    if (zeros && firstZero == std::string::npos)
+      if (const void* zero = std::memchr(p, 0, n); zero != nullptr)
+        firstZero = count + static_cast<size_t>(static_cast<const char*>(zero) - p);
+    count += n;
+  }
+  size_t find(char) const { return firstZero; }
+  void resize(size_t n) { count = n; }
+};
+
+// The decoder of DecodeLineCells, which LineCellCount runs as well: with a table the cells are
+// made into `chars` and `glyphs`; without one (CountedChars) only counted.
+template <typename Chars>
+void DecodeInto(std::string_view bytes, int tabWidth, bool skipMark, ExtraGlyphs* table,
+                Chars& chars, std::vector<uint16_t>* glyphs) {
   if (skipMark && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   const size_t width = tabWidth < 1 ? 1 : static_cast<size_t>(tabWidth);
+  auto intern = [&](std::string_view text, int cells, uint8_t standIn, char32_t ch) -> uint16_t {
+    return table != nullptr ? table->Intern(text, cells, standIn, ch) : 0;
+  };
+  // The glyphs are made room for once, as many as the line has bytes (more cells than bytes only
+  // come from TABs), and cut to the cells at the end.
   auto setGlyph = [&](size_t cell, uint16_t extension) {
-    if (glyphs.size() < chars.size()) {
-      if (extension == 0 && glyphs.empty()) return;
-      glyphs.resize(chars.size(), 0);
+    if (glyphs == nullptr) return;
+    if (glyphs->size() <= cell) {
+      if (extension == 0 && glyphs->empty()) return;
+      glyphs->resize(std::max(chars.size(), bytes.size()), 0);
     }
-    glyphs[cell] = extension;
+    (*glyphs)[cell] = extension;
   };
   // The character the last cells hold, while combining marks may still join it: its cells, and
   // where its bytes start (the marks follow them in `bytes`). A mark with nothing before it goes
@@ -266,9 +303,12 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
   uint8_t clusterStandIn = ' ';
   auto clusterBytes = [&] { return clusterEnd - clusterFrom + (clusterOnSpace ? 1 : 0); };
   auto closeMarkedCluster = [&] {
-    std::string text = clusterOnSpace ? " " : "";
-    text.append(bytes.substr(clusterFrom, clusterEnd - clusterFrom));
-    const uint16_t n = table.Intern(text, clusterWidth, clusterStandIn, 0);
+    uint16_t n = 0;
+    if (table != nullptr) {
+      std::string text = clusterOnSpace ? " " : "";
+      text.append(bytes.substr(clusterFrom, clusterEnd - clusterFrom));
+      n = intern(text, clusterWidth, clusterStandIn, 0);
+    }
     if (n != 0) {
       setGlyph(clusterCell, n);
       if (clusterWidth == 2) setGlyph(clusterCell + 1, static_cast<uint16_t>(n | kRightHalf));
@@ -343,7 +383,7 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
       openCluster(from, i, 1, standIn, false);
       chars.push_back(static_cast<char>(standIn));
       setGlyph(chars.size() - 1,
-               table.Intern(bytes.substr(from, static_cast<size_t>(n)), 1, standIn, ch));
+               intern(bytes.substr(from, static_cast<size_t>(n)), 1, standIn, ch));
       continue;
     }
     if (IsHiddenCharacter(ch)) {
@@ -374,8 +414,7 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
     }
     const uint8_t standIn = StandInFor(ch);
     openCluster(from, i, cells, standIn, false);
-    const uint16_t number =
-        table.Intern(bytes.substr(from, static_cast<size_t>(n)), cells, standIn, ch);
+    const uint16_t number = intern(bytes.substr(from, static_cast<size_t>(n)), cells, standIn, ch);
     chars.push_back(static_cast<char>(standIn));
     setGlyph(chars.size() - 1, number);
     if (cells == 2) {
@@ -384,18 +423,31 @@ void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraG
     }
   }
   closeCluster();
-  if (!glyphs.empty()) glyphs.resize(chars.size(), 0);
   if (tabs) {
     const size_t end = chars.find('\0');
-    if (end != std::string::npos) {
-      chars.resize(end);
-      if (!glyphs.empty()) glyphs.resize(end);
-    }
+    if (end != std::string::npos) chars.resize(end);
   }
+  if (glyphs == nullptr || glyphs->empty()) return;
+  glyphs->resize(chars.size(), 0);
   // A line whose extensions all went away (a full table) needs none.
-  if (!glyphs.empty() &&
-      std::all_of(glyphs.begin(), glyphs.end(), [](uint16_t g) { return g == 0; }))
-    glyphs.clear();
+  if (std::all_of(glyphs->begin(), glyphs->end(), [](uint16_t g) { return g == 0; }))
+    glyphs->clear();
+}
+
+}  // namespace
+
+void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraGlyphs& table,
+                     std::string& chars, std::vector<uint16_t>& glyphs) {
+  chars.clear();
+  glyphs.clear();
+  DecodeInto(bytes, tabWidth, skipMark, &table, chars, &glyphs);
+}
+
+size_t LineCellCount(std::string_view bytes, int tabWidth, bool skipMark) {
+  CountedChars cells;
+  cells.zeros = !bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+  DecodeInto(bytes, tabWidth, skipMark, nullptr, cells, nullptr);
+  return cells.size();
 }
 
 char32_t CellCharacter(uint8_t ch, uint16_t extension, const ExtraGlyphs& table) {

@@ -66,6 +66,8 @@ constexpr size_t kMaxClusterBytes = 32;
 // in the code page takes one plain cell. With skipMark a byte-order mark at the start is dropped.
 void DecodeLineCells(std::string_view bytes, int tabWidth, bool skipMark, ExtraGlyphs& table,
                      std::string& chars, std::vector<uint16_t>& glyphs);
+// How many cells DecodeLineCells makes of the line, without making them.
+size_t LineCellCount(std::string_view bytes, int tabWidth, bool skipMark);
 
 // The character a cell stands for, for comparing texts: the code page 437 character's Unicode
 // value, or the entry's character for an extension; 0 for the second cell of a wide character;

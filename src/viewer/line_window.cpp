@@ -173,8 +173,15 @@ void ScanNextLine(LineWindow& w) {
     w.scannedText.clear();
     JoinLine(w, w.scannedText);
     RecordNextStart(w, w.scanFrontier, TextLength(w.scannedText));
-    CleanWindowLine(w, w.scannedText, w.scanFrontier);
-    Widen(w, w.scannedText);
+    if (w.encoding == platform::TextEncoding::kUtf8) {
+      // Only the width counts here: the cells are made when the line is shown or searched.
+      const size_t cells = platform::LineCellCount(w.scannedText.view(), kCleanTabWidth,
+                                                   w.scanFrontier == 1 && w.markLength > 0);
+      w.widestLine = MaxOf(w.widestLine, static_cast<int16_t>(std::min<size_t>(cells, 32767)));
+    } else {
+      CleanWindowLine(w, w.scannedText, w.scanFrontier);
+      Widen(w, w.scannedText);
+    }
     ++w.scanFrontier;
   } else {
     w.scanComplete = toolkit::kFileTrue;

@@ -53,7 +53,9 @@ struct LineWindow {
   int16_t scanFrontier = 1;  // the first line the scan has not indexed; its start is known
   int16_t scanComplete = 0;  // -1 once the scan found the end or the index is full
   int16_t widestLine = 0;    // greatest cleaned length met so far
-  console::Str scannedText;  // cleaned text of the line the scan indexed last
+  // The line the scan indexed last: cleaned in a code page 437 document, as read in a UTF-8 one
+  // (the scan counts its cells without making them).
+  console::Str scannedText;
   toolkit::FileHandle docHandle = -1;
   // What the document is written in, found when it is opened, and the length of the byte-order
   // mark its first line starts with.

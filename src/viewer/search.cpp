@@ -94,16 +94,17 @@ void NextSearchLine(Viewer& v) {
   }
 }
 
-// The cleaned text of the search line of a UTF-8 document: the scan's own when it has just
-// indexed that line, else the line read and cleaned.
+// The cleaned text of the search line of a UTF-8 document: the line the scan has just indexed
+// when it was that line, else the line read; cleaned here.
 Str CleanTextOfSearchLine(Viewer& v) {
   const SearchState& s = v.search;
   LineWindow& w = v.window;
+  bool scanned = false;
   if (!(s.searchLine < w.scanFrontier || w.scanComplete != 0)) {
     ScanNextLine(w);
-    if (w.scanFrontier > s.searchLine) return w.scannedText;
+    scanned = w.scanFrontier > s.searchLine;
   }
-  Str text = ReadLineAt(w, s.searchLine);
+  Str text = scanned ? w.scannedText : ReadLineAt(w, s.searchLine);
   CleanWindowLine(w, text, s.searchLine);
   return text;
 }

@@ -169,6 +169,8 @@ class LineCellsTest : public ::testing::Test {
     if (!glyphs.empty()) {
       ASSERT_EQ(glyphs.size(), chars.size());
     }
+    // The scan counts a line's cells without making them: always as many.
+    EXPECT_EQ(LineCellCount(bytes, 8, skipMark), chars.size()) << "counted cells";
   }
   uint16_t GlyphAt(size_t i) const { return glyphs.empty() ? 0 : glyphs[i]; }
   std::vector<size_t> GlyphCells() const {

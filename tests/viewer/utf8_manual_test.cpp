@@ -194,6 +194,22 @@ TEST_F(Utf8ManualTest, FindsNaiveAndHighlightsItsFiveCells) {
   EXPECT_EQ(ShownTrimmed(1), kReportLine);
 }
 
+// A search that runs ahead of the background scan takes the lines the scan indexes as it goes:
+// they are searched as cells too, and the scan's count of cells sets the widest line.
+TEST_F(Utf8ManualTest, ASearchAheadOfTheScanFindsByCharacters) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 60; ++i) lines.push_back("line " + std::to_string(i));
+  lines[39] = "\xE2\x80\x94 na\xC3\xAFve \xE6\xBC\xA2 end";  // line 40: a dash, naive, a wide one
+  Doc(Document(lines));
+  Search("na\x8Bve");
+  backend.Key(key::kEscape);
+  View();
+  ASSERT_GE(v.window.scanFrontier, 41) << "the search went through the scan";
+  EXPECT_EQ(Highlighted(), Span(3, 4, 5));  // the hit's line stands on the window's second row
+  EXPECT_EQ(ShownTrimmed(2), "\xE2\x80\x94 na\xC3\xAFve \xE6\xBC\xA2 end");
+  EXPECT_EQ(v.window.widestLine, 14) << "dash, space, 5, space, 2 cells, space, 3";
+}
+
 TEST_F(Utf8ManualTest, FoldsAToZAndMatchesWhatTheCellsShow) {
   // A capital with an accent does not fold (as in code page 437 manuals); a quote mark beyond the
   // code page is not the plain quote that stands in for it.
