@@ -94,19 +94,32 @@ void NextSearchLine(Viewer& v) {
   }
 }
 
-// The cleaned text of the search line of a UTF-8 document: the line the scan has just indexed
-// when it was that line, else the line read; cleaned here.
-Str CleanTextOfSearchLine(Viewer& v) {
+// The search line of a UTF-8 document as read: the line the scan has just indexed when it was
+// that line (the scan keeps it as read), else the line read.
+Str RawTextOfSearchLine(Viewer& v) {
   const SearchState& s = v.search;
   LineWindow& w = v.window;
-  bool scanned = false;
   if (!(s.searchLine < w.scanFrontier || w.scanComplete != 0)) {
     ScanNextLine(w);
-    scanned = w.scanFrontier > s.searchLine;
+    if (w.scanFrontier > s.searchLine) return w.scannedText;
   }
-  Str text = scanned ? w.scannedText : ReadLineAt(w, s.searchLine);
-  CleanWindowLine(w, text, s.searchLine);
-  return text;
+  return ReadLineAt(w, s.searchLine);
+}
+
+// Whether a search for plain ASCII text can be settled by a line's bytes: a line without TABs or
+// other controls, cleaned as it stands, while every character beyond the code page still gets a
+// glyph of its own. Its ASCII characters are then its only cells of ASCII characters without a
+// glyph, in the same order, and whatever else it holds takes cells that no ASCII character of the
+// search text matches; so the text stands in the cells exactly when it stands in the bytes.
+bool BytesSettle(const Viewer& v, const Str& wanted, const Str& line) {
+  if (v.view.cleanOption != 0 || !wanted.glyphs().empty() ||
+      v.tk.pc.glyphs.Count() >= platform::kMaxExtraGlyphs)
+    return false;
+  for (uint8_t c : wanted.view())
+    if (c < 0x20 || c >= 0x80) return false;
+  for (uint8_t c : line.view())
+    if (c < 0x20) return false;
+  return true;
 }
 
 // Whether the search text (folded) stands in the folded cells of a line from index `at` on: a
@@ -144,7 +157,18 @@ bool FindHitByCharacters(Viewer& v) {
   const Str& wanted = s.searchText;
   const Str plain(wanted.view());
   for (;;) {
-    if (s.matchColumn == 0) s.searchLineText = CleanTextOfSearchLine(v);
+    if (s.matchColumn == 0) {
+      Str line = RawTextOfSearchLine(v);
+      // A line whose bytes do not hold the text is passed by without making its cells.
+      if (BytesSettle(v, wanted, line) &&
+          console::FindText(1, console::UpperCase(line), plain) == 0) {
+        NextSearchLine(v);
+        if (s.searchWrapped && s.searchLine > s.searchStartLine && !s.matchFound) return false;
+        continue;
+      }
+      CleanWindowLine(v.window, line, s.searchLine);
+      s.searchLineText = std::move(line);
+    }
     const Str folded = FoldedCells(s.searchLineText);
     int at = console::FindText(s.matchColumn + 1, folded, plain);
     while (at != 0 && !MatchesAt(folded, s.searchLineText, at - 1, wanted))

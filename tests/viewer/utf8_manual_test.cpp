@@ -210,6 +210,44 @@ TEST_F(Utf8ManualTest, ASearchAheadOfTheScanFindsByCharacters) {
   EXPECT_EQ(v.window.widestLine, 14) << "dash, space, 5, space, 2 cells, space, 3";
 }
 
+// Plain ASCII searched for in lines that hold other characters: the hit's cells count
+// characters, whatever the line's bytes are (a line without the text in its bytes is passed by
+// without making its cells).
+TEST_F(Utf8ManualTest, AsciiTextIsFoundInTheCellsOfAnyLine) {
+  const struct {
+    const char* line;
+    const char* search;
+    int column;  // of the hit in the text area; 0 for none
+    int length;
+  } cases[] = {
+      {"na\xC3\xAFve and NAIVE", "naive", 11, 5},  // the i with diaeresis is not an i
+      {"\xE2\x80\x94"
+       "dash",
+       "DASH", 2, 4},  // a dash beyond the code page: one cell
+      {"\xE6\xBC\xA2"
+       "ab",
+       "ab", 3, 2},                 // a wide character: two cells
+      {"x\xCC\x81yz", "xy", 0, 0},  // x with a mark is not the plain x
+      {"x\xCC\x81yz", "yz", 2, 2},
+      {"a\tb c", "b c", 9, 3},      // a TAB: the cells as expanded
+      {"abcdefg\th", "g h", 7, 3},  // ... whose space is in no byte
+      {"\xC2\xAD"
+       "soft",
+       "soft", 2, 4},  // a soft hyphen shows as a stand-in cell
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " / " + c.search);
+    v.search = viewer::SearchState{};  // the search field starts empty, not with the last text
+    Doc(Document({"f\xC3\xAFrst", c.line, "last"}));  // a UTF-8 manual whatever the line is
+    Search(c.search);
+    backend.Key(key::kEscape);
+    if (c.column == 0) backend.Key(key::kEscape);  // the box that says nothing was found
+    View();
+    EXPECT_EQ(Highlighted(), c.column == 0 ? Span(0, 0, 0) : Span(3, c.column + 1, c.length))
+        << c.line << " / " << c.search;
+  }
+}
+
 TEST_F(Utf8ManualTest, FoldsAToZAndMatchesWhatTheCellsShow) {
   // A capital with an accent does not fold (as in code page 437 manuals); a quote mark beyond the
   // code page is not the plain quote that stands in for it.
