@@ -106,20 +106,37 @@ Str RawTextOfSearchLine(Viewer& v) {
   return ReadLineAt(w, s.searchLine);
 }
 
-// Whether a search for plain ASCII text can be settled by a line's bytes: a line without TABs or
-// other controls, cleaned as it stands, while every character beyond the code page still gets a
-// glyph of its own. Its ASCII characters are then its only cells of ASCII characters without a
-// glyph, in the same order, and whatever else it holds takes cells that no ASCII character of the
-// search text matches; so the text stands in the cells exactly when it stands in the bytes.
-bool BytesSettle(const Viewer& v, const Str& wanted, const Str& line) {
-  if (v.view.cleanOption != 0 || !wanted.glyphs().empty() ||
+// The longest run of plain ASCII characters (no glyph, no control) in the search text: the part
+// of it that a line's bytes must hold for a hit (empty when it has none).
+Str AsciiPiece(const Str& wanted) {
+  int best = 0, bestLength = 0;
+  for (int i = 0; i < wanted.size();) {
+    int j = i;
+    while (j < wanted.size() && wanted.glyphAt(j) == 0 && wanted.at(j) >= 0x20 &&
+           wanted.at(j) < 0x80)
+      ++j;
+    if (j - i > bestLength) {
+      best = i;
+      bestLength = j - i;
+    }
+    i = j + 1;
+  }
+  return Str(wanted.view().substr(static_cast<size_t>(best), static_cast<size_t>(bestLength)));
+}
+
+// Whether a line's bytes tell that it holds no hit: a line without TABs or other controls,
+// cleaned as it stands, while every character beyond the code page still gets a glyph of its
+// own, whose bytes (a-z folded) do not hold `piece`. In such a line the ASCII characters are the
+// only cells of ASCII characters without a glyph, in the same order, and whatever else it holds
+// takes cells that no ASCII character of the search text matches; so a run of ASCII in the
+// search text stands in the cells only where it stands in the bytes.
+bool BytesRuleOut(const Viewer& v, const Str& piece, const Str& line) {
+  if (piece.empty() || v.view.cleanOption != 0 ||
       v.tk.pc.glyphs.Count() >= platform::kMaxExtraGlyphs)
     return false;
-  for (uint8_t c : wanted.view())
-    if (c < 0x20 || c >= 0x80) return false;
   for (uint8_t c : line.view())
     if (c < 0x20) return false;
-  return true;
+  return console::FindText(1, console::UpperCase(line), piece) == 0;
 }
 
 // Whether the search text (folded) stands in the folded cells of a line from index `at` on: a
@@ -156,12 +173,12 @@ bool FindHitByCharacters(Viewer& v) {
   SearchState& s = v.search;
   const Str& wanted = s.searchText;
   const Str plain(wanted.view());
+  const Str piece = AsciiPiece(wanted);
   for (;;) {
     if (s.matchColumn == 0) {
       Str line = RawTextOfSearchLine(v);
-      // A line whose bytes do not hold the text is passed by without making its cells.
-      if (BytesSettle(v, wanted, line) &&
-          console::FindText(1, console::UpperCase(line), plain) == 0) {
+      // A line whose bytes rule a hit out is passed by without making its cells.
+      if (BytesRuleOut(v, piece, line)) {
         NextSearchLine(v);
         if (s.searchWrapped && s.searchLine > s.searchStartLine && !s.matchFound) return false;
         continue;

@@ -210,10 +210,10 @@ TEST_F(Utf8ManualTest, ASearchAheadOfTheScanFindsByCharacters) {
   EXPECT_EQ(v.window.widestLine, 14) << "dash, space, 5, space, 2 cells, space, 3";
 }
 
-// Plain ASCII searched for in lines that hold other characters: the hit's cells count
-// characters, whatever the line's bytes are (a line without the text in its bytes is passed by
-// without making its cells).
-TEST_F(Utf8ManualTest, AsciiTextIsFoundInTheCellsOfAnyLine) {
+// Plain text searched for in lines that hold other characters: the hit's cells count characters,
+// whatever the line's bytes are (a line whose bytes lack the search text's longest run of ASCII
+// is passed by without making its cells).
+TEST_F(Utf8ManualTest, PlainTextIsFoundInTheCellsOfAnyLine) {
   const struct {
     const char* line;
     const char* search;
@@ -231,6 +231,9 @@ TEST_F(Utf8ManualTest, AsciiTextIsFoundInTheCellsOfAnyLine) {
       {"x\xCC\x81yz", "yz", 2, 2},
       {"a\tb c", "b c", 9, 3},      // a TAB: the cells as expanded
       {"abcdefg\th", "g h", 7, 3},  // ... whose space is in no byte
+      // Letters of the code page typed as the code page has them, around ASCII.
+      {"caf\xC3\xA9 au lait", "caf\x82 au", 1, 7},
+      {"\xC3\xA9t\xC3\xA9", "\x82t\x82", 1, 3},
       {"\xC2\xAD"
        "soft",
        "soft", 2, 4},  // a soft hyphen shows as a stand-in cell
