@@ -433,15 +433,18 @@ void BM_TwinScrollDown(benchmark::State& state) {
 }
 BENCHMARK(BM_TwinScrollDown)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-// Searching: the search for a text the document does not hold, as BM_SearchNotFound.
+// Searching: the search for a text the document does not hold, as BM_SearchNotFound; with
+// range(1) the text holds a letter of the code page (u with diaeresis, typed as the code page
+// has it).
 void BM_TwinSearchNotFound(benchmark::State& state) {
   OpenView view(kTwinNames[state.range(0)]);
   Machine& m = view.m;
   viewer::Viewer& v = view.v;
   if (!v.view.open) return state.SkipWithError("the view did not open");
   while (v.window.scanComplete == 0) viewer::ScanStep(v.window);
+  const Str text(state.range(1) == 0 ? "xyzzy plugh" : "xyzzy pl\x81gh");
   for (auto _ : state) {
-    v.search.searchText = Str("xyzzy plugh");
+    v.search.searchText = text;
     m.backend.Key(key::kEnter);
     m.backend.Key(key::kEscape);
     viewer::SearchDocument(v);
@@ -451,7 +454,9 @@ void BM_TwinSearchNotFound(benchmark::State& state) {
   LabelTwin(state);
   state.SetItemsProcessed(state.iterations() * documentLines);
 }
-BENCHMARK(BM_TwinSearchNotFound)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwinSearchNotFound)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The temporary directory holding the document; it is the current directory while it lives.
 class DocumentDir {
