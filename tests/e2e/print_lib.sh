@@ -13,6 +13,8 @@
 #   print_settle                waits until a message screen waits for its key
 #   print_ink_bands PGM X0 X1   the bands of rows with ink on a rendered page between two pixel
 #                               columns, "first last" a line
+#   print_sheets_start KEPT TOOL...
+#                               the start of a test of rendered sheets (see there)
 
 PRINT_HELP_LINE="Use Arrow keys, PgUp, PgDn, Home, keys. Escape to end, P to print"
 PRINT_MENU_LINE="2. Print Registration / Order form."
@@ -128,4 +130,27 @@ print_expect_message() {
   e2e_expect_eq "message, row 14" "                        PRESS ANY KEY TO CONTINUE" \
     "$(e2e_row 14 | sed 's/ *$//')"
   e2e_expect_eq "status line during the message" "$PRINT_STATUS_LINE" "$(e2e_row 25)"
+}
+
+# The start of a test that renders printed sheets: the tools TOOL... must be there, $ppd names the
+# Generic PDF Printer driver (which must be installed), and the private spooler is started. When
+# the test ends the spooler stops (its log shown after a failure) and, with KEEP set, the
+# sheets ($E2E_WORK/sheets) and the spooler's log are kept in the directory KEPT.
+print_sheets_start() {
+  PRINT_KEPT="$1"
+  shift
+  trap 'rc=$?; [ $rc -ne 0 ] && cups_show_log; [ -n "${KEEP:-}" ] && print_keep_sheets; cups_stop; e2e_cleanup' EXIT
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
+  done
+  ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+  [ -r "$ppd" ] || e2e_fail "the Generic PDF Printer driver is not installed ($ppd)"
+  cups_start || e2e_fail "the private print spooler could not be started"
+}
+
+print_keep_sheets() {
+  rm -rf "$PRINT_KEPT" && mkdir -p "$PRINT_KEPT" || return
+  [ -d "$E2E_WORK/sheets" ] && cp -r "$E2E_WORK/sheets/." "$PRINT_KEPT/"
+  [ -r "$CUPS_DIR/log/error_log" ] && cp "$CUPS_DIR/log/error_log" "$PRINT_KEPT/"
 }

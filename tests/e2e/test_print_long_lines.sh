@@ -19,18 +19,9 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/cups_lib.sh"
 source "$(dirname "$0")/print_lib.sh"
 e2e_init "${1:-}"
-keep_sheets() { rm -rf /tmp/long-lines-kept && cp -r "$E2E_WORK/sheets" /tmp/long-lines-kept; }
-trap 'rc=$?; [ $rc -ne 0 ] && cups_show_log; [ -n "${KEEP:-}" ] && keep_sheets; cups_stop; e2e_cleanup' EXIT
-
-for tool in pdftoppm pdfinfo perl; do
-  command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
-done
-ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
-[ -r "$ppd" ] || e2e_fail "the Generic PDF Printer driver is not installed ($ppd)"
+print_sheets_start /tmp/long-lines-kept pdftoppm pdfinfo perl
 sample="$(cd "$(dirname "$0")/../.." && pwd)/sample/MANUAL.TXT"
 [ -r "$sample" ] || e2e_fail "no sample manual at $sample"
-
-cups_start || e2e_fail "the private print spooler could not be started"
 cups_add_queue letter -P "$ppd" -o PageSize=Letter || e2e_fail "no Letter queue"
 cups_add_queue a4 -P "$ppd" -o PageSize=A4 || e2e_fail "no A4 queue"
 cups_add_queue raw || e2e_fail "no raw queue"

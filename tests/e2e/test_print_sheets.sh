@@ -16,15 +16,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/cups_lib.sh"
 source "$(dirname "$0")/print_lib.sh"
 e2e_init "${1:-}"
-trap 'rc=$?; [ $rc -ne 0 ] && cups_show_log; [ -n "${KEEP:-}" ] && cp -r "$E2E_WORK/sheets" /tmp/sheets-kept && cp "$CUPS_DIR/log/error_log" /tmp/sheets-kept/; cups_stop; e2e_cleanup' EXIT
-
-for tool in pdftotext pdftoppm pdfinfo perl; do
-  command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
-done
-ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
-[ -r "$ppd" ] || e2e_fail "the Generic PDF Printer driver is not installed ($ppd)"
-
-cups_start || e2e_fail "the private print spooler could not be started"
+print_sheets_start /tmp/sheets-kept pdftotext pdftoppm pdfinfo perl
 cups_add_queue letter -P "$ppd" -o PageSize=Letter || e2e_fail "no Letter queue"
 cups_add_queue a4 -P "$ppd" -o PageSize=A4 || e2e_fail "no A4 queue"
 print_use_spooler

@@ -13,16 +13,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/cups_lib.sh"
 source "$(dirname "$0")/print_lib.sh"
 e2e_init "${1:-}"
-keep_sheets() { rm -rf /tmp/utf8-print-kept && cp -r "$E2E_WORK/sheets" /tmp/utf8-print-kept; }
-trap 'rc=$?; [ $rc -ne 0 ] && cups_show_log; [ -n "${KEEP:-}" ] && keep_sheets; cups_stop; e2e_cleanup' EXIT
-
-for tool in pdftotext pdftoppm perl; do
-  command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
-done
-ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
-[ -r "$ppd" ] || e2e_fail "the Generic PDF Printer driver is not installed ($ppd)"
-
-cups_start || e2e_fail "the private print spooler could not be started"
+print_sheets_start /tmp/utf8-print-kept pdftotext pdftoppm perl
 cups_add_queue raw || e2e_fail "no raw queue"
 cups_add_queue pdf -P "$ppd" -o PageSize=A4 || e2e_fail "no PDF queue"
 print_use_spooler
