@@ -64,7 +64,7 @@ while read -r screen_term compare; do
   e2e_start "$dir" tmux-256color
   straight="$(walk "$compare")"
 
-  printf 'startup_message off\nhardstatus ignore\naltscreen on\n' >"$E2E_WORK/screenrc"
+  printf 'startup_message off\nhardstatus ignore\naltscreen on\nautodetach off\n' >"$E2E_WORK/screenrc"
   [ "$screen_term" = default ] || printf 'term %s\n' "$screen_term" >>"$E2E_WORK/screenrc"
   E2E_BIN="$(e2e_launcher in_screen.sh "SCREENDIR='$E2E_WORK/screens' \
     exec screen -c '$E2E_WORK/screenrc' '$reader'")"

@@ -10,8 +10,9 @@ command -v screen >/dev/null || { echo "SKIP: GNU screen is not installed"; exit
 
 manual="$(e2e_dir)"
 for i in $(seq 1 60); do printf 'Line %d of the text\r\n' "$i"; done >"$manual/MANUAL.TXT"
-# A window whose program has ended stays (zombie), so that what the reader left can be read.
-printf 'startup_message off\nzombie kr\nterm screen.xterm-256color\n' >"$E2E_WORK/screenrc"
+# A window whose program has ended stays (zombie), so that what the reader left can be read;
+# screen itself ends with the test's terminal (no detaching).
+printf 'startup_message off\nzombie kr\nautodetach off\nterm screen.xterm-256color\n' >"$E2E_WORK/screenrc"
 mkdir -m 700 "$E2E_WORK/screens"
 reader="$E2E_BIN"
 # The reader's process id goes to the file reader.pid.
