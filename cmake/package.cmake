@@ -31,8 +31,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(MANUAL_PACKAGE_HOMEPAGE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${MANUAL_PACKAGE_HOMEPAGE})
 endif()
-# Depends: the shared libraries the reader is linked with, as dpkg-shlibdeps finds them.
+# Depends: the shared libraries the reader is linked with, as dpkg-shlibdeps finds them. Packed
+# relocations need the C library's loader of 2.36 or later, which dpkg-shlibdeps does not see (it
+# goes by symbols): that is said here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(MANUAL_LINKER_PACKS_RELOCATIONS AND NOT MANUAL_SANITIZE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
+endif()
 # The spooler library is loaded only when something is printed, so the reader runs without it:
 # recommended, with the spooler itself suggested for a machine that prints through its own.
 # ncurses-base (essential) has the descriptions of xterm, tmux, screen and the Linux console;

@@ -127,6 +127,11 @@ while read -r soname; do
   owner="${owner%%:*}"
   grep -qx "$owner" <<<"$depends" || fail "$soname comes from $owner, which Depends lacks: $depends"
 done <"$work/needed"
+# Packed relocations (DT_RELR) load only with the C library's loader of 2.36 or later.
+if readelf -d "$x/usr/bin/manual" | grep -q '(RELR)'; then
+  field Depends | tr ',' '\n' | grep -Eq '^ *libc6 \(>= 2\.(3[6-9]|[4-9][0-9])' ||
+    fail "the reader has packed relocations but Depends does not ask for libc6 (>= 2.36): $(field Depends)"
+fi
 recommends="$(names Recommends)"
 grep -qx ncurses-term <<<"$recommends" || fail "Recommends lacks ncurses-term: $recommends"
 if grep -q 'libcups\.so\.2' "$x/usr/bin/manual"; then
