@@ -92,12 +92,6 @@ Lead LeadOf(uint8_t b) {
   return {0, 0, 0};
 }
 
-// The code page 437 code of a character, or -1: a table for the characters the code page draws
-// from (up to the music notes at 266Bh), the code page's own answer beyond.
-int CodePageCodeOf(char32_t ch) {
-  return Cp437CodeOf(ch);
-}
-
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 constexpr uint64_t kLowBits = 0x0101010101010101u;
 
@@ -209,7 +203,7 @@ bool IsHiddenCharacter(char32_t ch) {
 }
 
 uint8_t StandInFor(char32_t ch) {
-  if (const int code = CodePageCodeOf(ch); code >= 0) return static_cast<uint8_t>(code);
+  if (const int code = Cp437CodeOf(ch); code >= 0) return static_cast<uint8_t>(code);
   if (ch >= 0xC0 && ch <= 0xFF) return static_cast<uint8_t>(kLatin1Letters[ch - 0xC0]);
   if (ch >= 0x100 && ch <= 0x17F) return static_cast<uint8_t>(kLatinExtendedLetters[ch - 0x100]);
   switch (ch) {
@@ -405,7 +399,7 @@ void DecodeInto(std::string_view bytes, int tabWidth, bool skipMark, ExtraGlyphs
     }
     closeCluster();
     if (cells == 1) {
-      const int code = CodePageCodeOf(ch);
+      const int code = Cp437CodeOf(ch);
       if (code >= 0) {
         openCluster(from, i, 1, static_cast<uint8_t>(code), false);
         chars.push_back(static_cast<char>(code));

@@ -71,8 +71,9 @@ void StartOrContinue(Viewer& v, const Str& wanted) {
   s.searchStartLine = s.searchLine;
 }
 
-// The raw text of the search line: from the index when the scan has passed the line, else the
-// scan indexes the next line first (and gives its text when that was the search line).
+// The text of the search line: from the index when the scan has passed the line, else the scan
+// indexes the next line first and gives its text when that was the search line (as read in a
+// UTF-8 document, cleaned in a code page 437 one, whose search cleans it again).
 Str TextOfSearchLine(Viewer& v) {
   const SearchState& s = v.search;
   LineWindow& w = v.window;
@@ -92,18 +93,6 @@ void NextSearchLine(Viewer& v) {
     s.searchWrapped = true;
     s.searchLine = 1;
   }
-}
-
-// The search line of a UTF-8 document as read: the line the scan has just indexed when it was
-// that line (the scan keeps it as read), else the line read.
-Str RawTextOfSearchLine(Viewer& v) {
-  const SearchState& s = v.search;
-  LineWindow& w = v.window;
-  if (!(s.searchLine < w.scanFrontier || w.scanComplete != 0)) {
-    ScanNextLine(w);
-    if (w.scanFrontier > s.searchLine) return w.scannedText;
-  }
-  return ReadLineAt(w, s.searchLine);
 }
 
 // The longest run of plain ASCII characters (no glyph, no control) in the search text: the part
@@ -176,7 +165,7 @@ bool FindHitByCharacters(Viewer& v) {
   const Str piece = AsciiPiece(wanted);
   for (;;) {
     if (s.matchColumn == 0) {
-      Str line = RawTextOfSearchLine(v);
+      Str line = TextOfSearchLine(v);
       // A line whose bytes rule a hit out is passed by without making its cells.
       if (BytesRuleOut(v, piece, line)) {
         NextSearchLine(v);

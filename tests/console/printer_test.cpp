@@ -148,6 +148,41 @@ TEST_F(PrinterTest, NextPrintedLineEndsWhereThePaperMovesOn) {
   }
 }
 
+// Sends `text` one printed line at a time, as the print job does: each part must move the paper
+// once, at its end, and together the parts must give the printer exactly what PrinterLine of the
+// whole text gives it, in as many printed lines.
+void ExpectSentByPrintedLines(const std::string& text, platform::TextEncoding encoding) {
+  SCOPED_TRACE(text);
+  testing::HeadlessMachine whole;
+  whole.con.printerEncoding = encoding;
+  PrinterLine(whole.con, Str(text));
+  testing::HeadlessMachine parts;
+  parts.con.printerEncoding = encoding;
+  Str line(text);
+  int from = 0;
+  int printedLines = 0;
+  for (int guard = 0; guard < 1000; ++guard) {
+    PrintedLine next = NextPrintedLine(line, from, parts.con.printerColumn, encoding);
+    size_t before = parts.printer.bytes.size();
+    ++printedLines;
+    if (!next.paperMoves) {
+      PrinterLine(parts.con, Str(text.substr(from)));
+      break;
+    }
+    Str part(text.substr(from, next.end - from));
+    if (next.endsShort)
+      PrinterLine(parts.con, part);
+    else
+      PrinterText(parts.con, part);
+    std::string sent = parts.printer.bytes.substr(before);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 1) << sent;
+    EXPECT_EQ(sent.back(), '\n') << sent;
+    from = next.end;
+  }
+  EXPECT_EQ(parts.printer.bytes, whole.printer.bytes);
+  EXPECT_EQ(printedLines, std::count(whole.printer.bytes.begin(), whole.printer.bytes.end(), '\n'));
+}
+
 TEST_F(PrinterTest, PrintedLinesSentOneByOneGiveTheBytesOfTheWholeLine) {
   // The print job sends a long line one printed line at a time; the printer must get exactly what
   // PrinterLine of the whole text sends, and each part must take exactly one printed line.
@@ -161,33 +196,8 @@ TEST_F(PrinterTest, PrintedLinesSentOneByOneGiveTheBytesOfTheWholeLine) {
       "ab\ncd\n\ref" + std::string(100, 'g'),
       std::string(80, 'h') + "\n" + std::string(30, 'i') + "\r" + std::string(81, 'j'),
   };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
-    testing::HeadlessMachine whole;
-    PrinterLine(whole.con, Str(text));
-    testing::HeadlessMachine parts;
-    Str line(text);
-    int from = 0;
-    int printedLines = 0;
-    for (;;) {
-      PrintedLine next = NextPrintedLine(line, from, parts.con.printerColumn);
-      size_t before = parts.printer.bytes.size();
-      ++printedLines;
-      if (!next.paperMoves) {
-        PrinterLine(parts.con, Str(text.substr(from)));
-        break;
-      }
-      PrinterText(parts.con, Str(text.substr(from, next.end - from)));
-      // One paper move, at the end of what was sent.
-      std::string sent = parts.printer.bytes.substr(before);
-      EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 1) << sent;
-      EXPECT_EQ(sent.back(), '\n') << sent;
-      from = next.end;
-    }
-    EXPECT_EQ(parts.printer.bytes, whole.printer.bytes);
-    EXPECT_EQ(printedLines,
-              std::count(whole.printer.bytes.begin(), whole.printer.bytes.end(), '\n'));
-  }
+  for (const std::string& text : texts)
+    ExpectSentByPrintedLines(text, platform::TextEncoding::kCp437);
 }
 
 TEST_F(PrinterTest, PageNumberLineAsThePrintJobBuildsIt) {
@@ -412,38 +422,7 @@ TEST(Utf8PrinterChannelTest, PrintedLinesSentOneByOneGiveTheBytesOfTheWholeLine)
       std::string(70, 'x') + "\n" + Repeat("漢", 10),  // a wide character after a lone LF
       "Caf\xC3(" + Repeat("\xE2\x80\xAE", 100),
   };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
-    testing::HeadlessMachine whole;
-    whole.con.printerEncoding = TextEncoding::kUtf8;
-    PrinterLine(whole.con, Str(text));
-    testing::HeadlessMachine parts;
-    parts.con.printerEncoding = TextEncoding::kUtf8;
-    Str line(text);
-    int from = 0;
-    int printedLines = 0;
-    for (int guard = 0; guard < 1000; ++guard) {
-      PrintedLine next = NextPrintedLine(line, from, parts.con.printerColumn, TextEncoding::kUtf8);
-      size_t before = parts.printer.bytes.size();
-      ++printedLines;
-      if (!next.paperMoves) {
-        PrinterLine(parts.con, Str(text.substr(from)));
-        break;
-      }
-      Str part(text.substr(from, next.end - from));
-      if (next.endsShort)
-        PrinterLine(parts.con, part);
-      else
-        PrinterText(parts.con, part);
-      std::string sent = parts.printer.bytes.substr(before);
-      EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 1) << sent;
-      EXPECT_EQ(sent.back(), '\n') << sent;
-      from = next.end;
-    }
-    EXPECT_EQ(parts.printer.bytes, whole.printer.bytes);
-    EXPECT_EQ(printedLines,
-              std::count(whole.printer.bytes.begin(), whole.printer.bytes.end(), '\n'));
-  }
+  for (const std::string& text : texts) ExpectSentByPrintedLines(text, TextEncoding::kUtf8);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #   print_settle                waits until a message screen waits for its key
 #   print_ink_bands PGM X0 X1   the bands of rows with ink on a rendered page between two pixel
 #                               columns, "first last" a line
+#   print_from_reader NAME QUEUE KEY
+#                               prints the manual (KEY 1) or the order form (KEY 2) on QUEUE, made
+#                               the default destination; sets job to its ID there
 #   print_sheets_start KEPT TOOL...
 #                               the start of a test of rendered sheets (see there)
 
@@ -130,6 +133,21 @@ print_expect_message() {
   e2e_expect_eq "message, row 14" "                        PRESS ANY KEY TO CONTINUE" \
     "$(e2e_row 14 | sed 's/ *$//')"
   e2e_expect_eq "status line during the message" "$PRINT_STATUS_LINE" "$(e2e_row 25)"
+}
+
+# P, KEY, and the viewer back once the job has finished; NAME is for the messages.
+print_from_reader() {
+  local name="$1" queue="$2" key="$3" before
+  lpadmin -d "$queue"
+  before="$(print_last_job "$queue")"
+  e2e_keys p
+  e2e_wait_text "$PRINT_MENU_LINE"
+  e2e_keys "$key"
+  e2e_wait_gone "$PRINT_MENU_LINE" 20
+  e2e_wait_text "$PRINT_HELP_LINE" 30
+  cups_jobs_done || e2e_fail "$name: the job did not finish"
+  job="$(print_last_job "$queue")"
+  [ -n "$job" ] && [ "$job" != "$before" ] || e2e_fail "$name: nothing was printed"
 }
 
 # The start of a test that renders printed sheets: the tools TOOL... must be there, $ppd names the

@@ -102,21 +102,12 @@ mkdir -p "$work"
 e2e_start "$dir"
 e2e_wait_text "$PRINT_HELP_LINE"
 
-# print_from_reader NAME QUEUE KEY: prints the manual (KEY 1) or the order form (KEY 2) on QUEUE,
-# the default destination; sets job to its ID there and leaves its PDF in $work/NAME.pdf.
-print_from_reader() {
-  local name="$1" queue="$2" key="$3" before
-  before="$(print_last_job "$queue")"
-  e2e_keys p
-  e2e_wait_text "$PRINT_MENU_LINE"
-  e2e_keys "$key"
-  e2e_wait_gone "$PRINT_MENU_LINE" 20
-  e2e_wait_text "$PRINT_HELP_LINE" 30
+# print_sheets_from_reader NAME QUEUE KEY: print_from_reader, then the viewer's first line back
+# and the job's PDF in $work/NAME.pdf.
+print_sheets_from_reader() {
+  print_from_reader "$@"
   e2e_wait_text "$first_line"
-  cups_jobs_done || e2e_fail "$name: the job did not finish"
-  job="$(print_last_job "$queue")"
-  [ -n "$job" ] && [ "$job" != "$before" ] || e2e_fail "$name: nothing was printed"
-  print_pdf "$(cups_job_file "$queue" "$job")" "$work/$name.pdf"
+  print_pdf "$(cups_job_file "$2" "$job")" "$work/$1.pdf"
 }
 
 # The geometry of a job's sheets, from the options the formatter got.
@@ -141,7 +132,7 @@ pages_of() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
 sheets_text "$order" >"$work/order-reference.txt"
 for queue in letter a4; do
   lpadmin -d "$queue"
-  print_from_reader "$queue-order" "$queue" 2
+  print_sheets_from_reader "$queue-order" "$queue" 2
   job_geometry
   e2e_expect_eq "$queue: sheets" "$order_sheets" "$(pages_of "$work/$queue-order.pdf")"
 
@@ -182,7 +173,7 @@ sample_sheets="$(printed_layout "$sample" |
 [ "$sample_sheets" -gt 1 ] || e2e_fail "the sample manual fills less than two sheets"
 for queue in letter a4; do
   lpadmin -d "$queue"
-  print_from_reader "$queue-sample" "$queue" 1
+  print_sheets_from_reader "$queue-sample" "$queue" 1
   job_geometry
   e2e_expect_eq "$queue: sample sheets" "$sample_sheets" "$(pages_of "$work/$queue-sample.pdf")"
   pdftoppm -r 60 -gray "$work/$queue-sample.pdf" "$work/$queue-sample"

@@ -32,22 +32,6 @@ mkdir -p "$work"
 e2e_start "$dir"
 e2e_wait_text "$PRINT_HELP_LINE"
 
-# print_from_reader NAME QUEUE KEY: prints the manual (KEY 1) or the order form (KEY 2) on QUEUE;
-# sets job to its ID there.
-print_from_reader() {
-  local name="$1" queue="$2" key="$3" before
-  lpadmin -d "$queue"
-  before="$(print_last_job "$queue")"
-  e2e_keys p
-  e2e_wait_text "$PRINT_MENU_LINE"
-  e2e_keys "$key"
-  e2e_wait_gone "$PRINT_MENU_LINE" 20
-  e2e_wait_text "$PRINT_HELP_LINE" 30
-  cups_jobs_done || e2e_fail "$name: the job did not finish"
-  job="$(print_last_job "$queue")"
-  [ -n "$job" ] && [ "$job" != "$before" ] || e2e_fail "$name: nothing was printed"
-}
-
 # expect_sheet_as NAME TEXT: the job just printed ($job, on the PDF queue) has one sheet, and it
 # shows the same pixels as a reference job of TEXT (UTF-8, one printed line a line) laid out with
 # the same page options; its PDF is $work/NAME.pdf, its sheet $work/NAME-1.png.
